@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace Firebird { class IMaster; class IStatus; }
+
+// Every failure of the database layer: client library missing, network,
+// login, SQL, constraint, trigger, conversion. The message is what the
+// operator reads; the code and SQLSTATE are for the program to decide on.
+class DatabaseError : public std::exception {
+public:
+    explicit DatabaseError(QString message, long code = 0, QString sqlState = {});
+
+    // The whole status vector as readable text, with its first error code.
+    static DatabaseError fromStatus(Firebird::IMaster* master, Firebird::IStatus* status);
+
+    const QString& message() const noexcept { return m_message; }
+    long code() const noexcept { return m_code; }
+    const QString& sqlState() const noexcept { return m_sqlState; }
+    // True when the error says the connection itself is gone.
+    bool isConnectionLost() const noexcept { return m_connectionLost; }
+    const char* what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    long m_code;
+    QString m_sqlState;
+    bool m_connectionLost = false;
+    std::string m_utf8;
+};
+
+// SQLSTATE of a value that cannot be converted to what the column needs.
+inline constexpr const char* kConversionSqlState = "22018";

@@ -1,0 +1,151 @@
+#include "ServerReachability.h"
+
+#include "DatabaseError.h"
+#include "FirebirdApi.h"
+
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kDefaultPort = QStringLiteral("3050");
+
+ServerAddress remote(QString host, QString port)
+{
+    ServerAddress address;
+    address.remote = !host.isEmpty();
+    address.host = std::move(host);
+    address.port = port.isEmpty() ? kDefaultPort : std::move(port);
+    return address;
+}
+
+// "inet://host:port/path" and its inet4/inet6 forms.
+ServerAddress fromUrl(const QString& rest)
+{
+    const QString authority = rest.section(QLatin1Char('/'), 0, 0);
+    if (authority.startsWith(QLatin1Char('['))) {
+        const qsizetype close = authority.indexOf(QLatin1Char(']'));
+        const QString port = authority.mid(close + 1).startsWith(QLatin1Char(':')) ? authority.mid(close + 2) : QString();
+        return remote(authority.mid(1, close - 1), port);
+    }
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return remote(authority, {});
+    return remote(authority.left(colon), authority.mid(colon + 1));
+}
+
+enum class Probe { Connected, Refused, TimedOut };
+
+Probe probe(const addrinfo* ai, int remainingMs)
+{
+    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0)
+        return Probe::Refused;
+    Probe result = Probe::Refused;
+    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
+        result = Probe::Connected;
+    } else if (errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, remainingMs);
+        if (ready == 0) {
+            result = Probe::TimedOut;
+        } else if (ready > 0) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            result = error == 0 ? Probe::Connected : (error == ETIMEDOUT ? Probe::TimedOut : Probe::Refused);
+        }
+    }
+    close(fd);
+    return result;
+}
+
+} // namespace
+
+ServerAddress serverAddressOf(const QString& location)
+{
+    const QString trimmed = location.trimmed();
+    for (const char* scheme : {"inet://", "inet4://", "inet6://"}) {
+        if (trimmed.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return fromUrl(trimmed.mid(qsizetype(strlen(scheme))));
+    }
+    if (trimmed.contains(QLatin1String("://")) || trimmed.startsWith(QLatin1String("\\\\")))
+        return {};
+
+    QString host;
+    QString afterHost;
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return {};
+        host = trimmed.mid(1, close - 1);
+        afterHost = trimmed.mid(close + 1);
+    } else {
+        const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
+        // No colon, a leading colon, or a drive letter: a local file.
+        if (colon <= 1)
+            return {};
+        const QString prefix = trimmed.left(colon);
+        if (prefix.startsWith(QLatin1Char('/')) || prefix.contains(QLatin1Char('\\')))
+            return {};
+        const qsizetype slash = prefix.indexOf(QLatin1Char('/'));
+        host = slash < 0 ? prefix : prefix.left(slash);
+        afterHost = trimmed.mid(host.size());
+    }
+    // afterHost is "/port:path" or ":path".
+    if (afterHost.startsWith(QLatin1Char('/'))) {
+        const qsizetype colon = afterHost.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return {};
+        return remote(host, afterHost.mid(1, colon - 1));
+    }
+    if (!afterHost.startsWith(QLatin1Char(':')))
+        return {};
+    return remote(host, {});
+}
+
+void ensureServerReachable(const QString& location, int timeoutSeconds)
+{
+    const ServerAddress address = serverAddressOf(location);
+    if (!address.remote || timeoutSeconds <= 0)
+        return;
+
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const QByteArray host = address.host.toUtf8();
+    if (getaddrinfo(host.constData(), address.port.toUtf8().constData(), &hints, &found) != 0
+        && getaddrinfo(host.constData(), kDefaultPort.toUtf8().constData(), &hints, &found) != 0)
+        return;
+
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budgetMs = qint64(timeoutSeconds) * 1000;
+    bool timedOut = false;
+    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
+        const qint64 remaining = budgetMs - clock.elapsed();
+        if (remaining <= 0) {
+            timedOut = true;
+            break;
+        }
+        const Probe result = probe(ai, int(remaining));
+        if (result != Probe::TimedOut) {
+            timedOut = false;
+            break;
+        }
+        timedOut = true;
+    }
+    freeaddrinfo(found);
+    if (timedOut)
+        throw DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos. "
+                                           "Verifique se ele está ligado e acessível pela rede.")
+                                .arg(address.host, address.port)
+                                .arg(timeoutSeconds),
+                            isc_network_error);
+}

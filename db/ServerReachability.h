@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Where a database location points on the network.
+struct ServerAddress {
+    bool remote = false;
+    QString host;
+    QString port;   // number or service name; "3050" when the location names none
+};
+
+// "host:path", "host/port:path", "[v6]/port:path" and "inet://host:port/path"
+// are remote; a plain path (or "C:\..." on Windows) is the embedded engine.
+ServerAddress serverAddressOf(const QString& location);
+
+// For a remote location, waits at most timeoutSeconds for the server to
+// accept a TCP connection, and throws DatabaseError if it never does. A
+// refusal or an unknown host is left to the client, which reports it well.
+void ensureServerReachable(const QString& location, int timeoutSeconds);

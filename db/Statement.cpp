@@ -1,0 +1,333 @@
+#include "Statement.h"
+
+#include "NamedParameters.h"
+#include "TIBDatabase.h"
+#include "TIBTransaction.h"
+#include "Win1252.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kWin1252 = 53;
+
+bool isIntegerType(unsigned type)
+{
+    return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
+}
+
+template <class T>
+T readAs(const unsigned char* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <class T>
+void writeAs(unsigned char* p, T value)
+{
+    std::memcpy(p, &value, sizeof value);
+}
+
+QString parameterWhat(const QString& name) { return QStringLiteral("o parâmetro %1").arg(name); }
+
+} // namespace
+
+Statement::Statement(TIBDatabase& database, TIBTransaction& transaction)
+    : m_database(database), m_transaction(transaction)
+{
+}
+
+Statement::~Statement() { close(); }
+
+void Statement::prepare(const QString& sqlWithNames)
+{
+    close();
+    if (!m_database.Connected())
+        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    const PositionalSql positional = toPositional(sqlWithNames);
+    const QByteArray sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
+    Firebird::IMaster* fb = m_database.master();
+    FbStatus status(fb);
+    Firebird::IStatement* statement = m_database.attachment()->prepare(
+        status.get(), m_transaction.handle(), unsigned(sql.size()), sql.constData(), m_database.sqlDialect(),
+        Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    status.check();
+    m_statement.reset(statement);
+    m_parameterNames = positional.names;
+
+    m_output.reset(m_statement->getOutputMetadata(status.get()));
+    status.check();
+    m_columnNames.clear();
+    const unsigned count = m_output->getCount(status.get());
+    for (unsigned i = 0; i < count; ++i) {
+        const char* alias = m_output->getAlias(status.get(), i);
+        status.check();
+        m_columnNames << QString::fromUtf8(alias).toUpper();
+    }
+    m_row.assign(m_output->getMessageLength(status.get()), 0);
+    status.check();
+}
+
+QByteArray Statement::buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata)
+{
+    Firebird::IMaster* fb = m_database.master();
+    FbStatus status(fb);
+    FbRef<Firebird::IMessageMetadata> described(m_statement->getInputMetadata(status.get()));
+    status.check();
+    const unsigned count = described->getCount(status.get());
+    if (count != values.size())
+        throw DatabaseError(QStringLiteral("O comando tem %1 parâmetros e recebeu %2 valores.").arg(count).arg(values.size()));
+
+    // Each value travels in its own type; the server converts it to the
+    // column's. Text bound to an integer is converted here, strictly.
+    std::vector<SqlValue> wire(values);
+    std::vector<QByteArray> texts(count);
+    FbRef<Firebird::IMetadataBuilder> builder(fb->getMetadataBuilder(status.get(), count));
+    status.check();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned serverType = described->getType(status.get(), i);
+        const int serverScale = described->getScale(status.get(), i);
+        status.check();
+        const QString what = parameterWhat(m_parameterNames.value(int(i)));
+        SqlValue& v = wire[i];
+        if (v.kind() == SqlValue::Kind::Text && isIntegerType(serverType) && serverScale == 0)
+            v = SqlValue::fromInteger(v.toInteger(what));
+        switch (v.kind()) {
+        case SqlValue::Kind::Null:
+            builder->setType(status.get(), i, serverType | 1);
+            builder->setSubType(status.get(), i, described->getSubType(status.get(), i));
+            builder->setLength(status.get(), i, described->getLength(status.get(), i));
+            builder->setScale(status.get(), i, serverScale);
+            builder->setCharSet(status.get(), i, described->getCharSet(status.get(), i));
+            break;
+        case SqlValue::Kind::Integer:
+            builder->setType(status.get(), i, SQL_INT64 | 1);
+            builder->setLength(status.get(), i, sizeof(qint64));
+            builder->setScale(status.get(), i, v.scale());
+            break;
+        case SqlValue::Kind::Float:
+            builder->setType(status.get(), i, SQL_DOUBLE | 1);
+            builder->setLength(status.get(), i, sizeof(double));
+            builder->setScale(status.get(), i, 0);
+            break;
+        case SqlValue::Kind::Boolean:
+            builder->setType(status.get(), i, SQL_BOOLEAN | 1);
+            builder->setLength(status.get(), i, 1);
+            break;
+        case SqlValue::Kind::Text:
+            texts[i] = Win1252::encode(v.text(), what);
+            builder->setType(status.get(), i, SQL_VARYING | 1);
+            builder->setLength(status.get(), i, unsigned(std::max<qsizetype>(texts[i].size(), 1)));
+            builder->setCharSet(status.get(), i, kWin1252);
+            builder->setScale(status.get(), i, 0);
+            break;
+        case SqlValue::Kind::Date:
+            builder->setType(status.get(), i, SQL_TYPE_DATE | 1);
+            builder->setLength(status.get(), i, sizeof(ISC_DATE));
+            break;
+        case SqlValue::Kind::Time:
+            builder->setType(status.get(), i, SQL_TYPE_TIME | 1);
+            builder->setLength(status.get(), i, sizeof(ISC_TIME));
+            break;
+        case SqlValue::Kind::Timestamp:
+            builder->setType(status.get(), i, SQL_TIMESTAMP | 1);
+            builder->setLength(status.get(), i, sizeof(ISC_TIMESTAMP));
+            break;
+        }
+        status.check();
+    }
+    metadata.reset(builder->getMetadata(status.get()));
+    status.check();
+
+    QByteArray buffer(int(metadata->getMessageLength(status.get())), '\0');
+    status.check();
+    auto* base = reinterpret_cast<unsigned char*>(buffer.data());
+    Firebird::IUtil* util = fb->getUtilInterface();
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char* p = base + metadata->getOffset(status.get(), i);
+        const unsigned nullOffset = metadata->getNullOffset(status.get(), i);
+        status.check();
+        const SqlValue& v = wire[i];
+        writeAs<short>(base + nullOffset, v.isNull() ? -1 : 0);
+        switch (v.kind()) {
+        case SqlValue::Kind::Null:
+            break;
+        case SqlValue::Kind::Integer:
+            writeAs<qint64>(p, v.integer());
+            break;
+        case SqlValue::Kind::Float:
+            writeAs<double>(p, v.toDouble(QString()));
+            break;
+        case SqlValue::Kind::Boolean:
+            *p = v.integer() ? 1 : 0;
+            break;
+        case SqlValue::Kind::Text:
+            writeAs<quint16>(p, quint16(texts[i].size()));
+            std::memcpy(p + 2, texts[i].constData(), size_t(texts[i].size()));
+            break;
+        case SqlValue::Kind::Date:
+        case SqlValue::Kind::Time:
+        case SqlValue::Kind::Timestamp: {
+            const QDateTime dt = v.toDateTime(QString());
+            const QDate d = dt.date();
+            const QTime t = dt.time();
+            const ISC_DATE date = util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+            const ISC_TIME time = util->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
+                                                   unsigned(t.msec()) * 10);
+            if (v.kind() == SqlValue::Kind::Date)
+                writeAs<ISC_DATE>(p, date);
+            else if (v.kind() == SqlValue::Kind::Time)
+                writeAs<ISC_TIME>(p, time);
+            else
+                writeAs<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{date, time});
+            break;
+        }
+        }
+    }
+    return buffer;
+}
+
+void Statement::execute(const std::vector<SqlValue>& values)
+{
+    closeCursor();
+    FbRef<Firebird::IMessageMetadata> input;
+    QByteArray buffer = buildInput(values, input);
+    FbStatus status(m_database.master());
+    m_statement->execute(status.get(), m_transaction.handle(), input.get(), buffer.data(), nullptr, nullptr);
+    status.check();
+}
+
+void Statement::open(const std::vector<SqlValue>& values)
+{
+    closeCursor();
+    FbRef<Firebird::IMessageMetadata> input;
+    QByteArray buffer = buildInput(values, input);
+    FbStatus status(m_database.master());
+    Firebird::IResultSet* cursor =
+        m_statement->openCursor(status.get(), m_transaction.handle(), input.get(), buffer.data(), m_output.get(), 0);
+    status.check();
+    m_cursor.reset(cursor);
+}
+
+bool Statement::fetch(std::vector<SqlValue>& row)
+{
+    if (!m_cursor)
+        return false;
+    FbStatus status(m_database.master());
+    const int result = m_cursor->fetchNext(status.get(), m_row.data());
+    status.check();
+    if (result != Firebird::IStatus::RESULT_OK) {
+        closeCursor();
+        return false;
+    }
+    row.clear();
+    for (unsigned i = 0; i < unsigned(m_columnNames.size()); ++i)
+        row.push_back(readColumn(i, m_row.data()));
+    return true;
+}
+
+SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
+{
+    Firebird::IMaster* fb = m_database.master();
+    FbStatus status(fb);
+    const unsigned type = m_output->getType(status.get(), index);
+    const int scale = m_output->getScale(status.get(), index);
+    const unsigned length = m_output->getLength(status.get(), index);
+    const unsigned offset = m_output->getOffset(status.get(), index);
+    const unsigned nullOffset = m_output->getNullOffset(status.get(), index);
+    status.check();
+    if (readAs<short>(row + nullOffset) != 0)
+        return {};
+    const unsigned char* p = row + offset;
+    const QString what = QStringLiteral("a coluna %1").arg(m_columnNames.value(int(index)));
+    Firebird::IUtil* util = fb->getUtilInterface();
+    switch (type) {
+    case SQL_SHORT:
+        return SqlValue::fromInteger(readAs<qint16>(p), scale);
+    case SQL_LONG:
+        return SqlValue::fromInteger(readAs<qint32>(p), scale);
+    case SQL_INT64:
+        return SqlValue::fromInteger(readAs<qint64>(p), scale);
+    case SQL_FLOAT:
+        // Through its shortest text, so a FLOAT 3.999 reads as 3.999.
+        return SqlValue::fromFloat(shortestText(readAs<float>(p)).toDouble());
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        const double value = readAs<double>(p);
+        if (scale >= 0)
+            return SqlValue::fromFloat(value);
+        // A dialect 1 NUMERIC is kept as a double; round it to its scale.
+        return SqlValue::fromFloat(QString::number(value, 'f', -scale).toDouble());
+    }
+    case SQL_TEXT: {
+        QString text = Win1252::decode(QByteArrayView(p, qsizetype(length)), what);
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+            --end;
+        text.truncate(end);
+        return SqlValue::fromText(text);
+    }
+    case SQL_VARYING: {
+        const quint16 used = readAs<quint16>(p);
+        return SqlValue::fromText(Win1252::decode(QByteArrayView(p + 2, qsizetype(used)), what));
+    }
+    case SQL_BOOLEAN:
+        return SqlValue::fromBoolean(*p != 0);
+    case SQL_TYPE_DATE: {
+        unsigned y, m, d;
+        util->decodeDate(readAs<ISC_DATE>(p), &y, &m, &d);
+        return SqlValue::fromDate(QDate(int(y), int(m), int(d)));
+    }
+    case SQL_TYPE_TIME: {
+        unsigned h, mi, s, f;
+        util->decodeTime(readAs<ISC_TIME>(p), &h, &mi, &s, &f);
+        return SqlValue::fromTime(QTime(int(h), int(mi), int(s), int(f / 10)));
+    }
+    case SQL_TIMESTAMP: {
+        const auto ts = readAs<ISC_TIMESTAMP>(p);
+        unsigned y, m, d, h, mi, s, f;
+        util->decodeDate(ts.timestamp_date, &y, &m, &d);
+        util->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+        return SqlValue::fromTimestamp(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(f / 10))));
+    }
+    default:
+        throw DatabaseError(QStringLiteral("O tipo de %1 (%2) não é suportado.").arg(what).arg(type));
+    }
+}
+
+void Statement::closeCursor() noexcept
+{
+    if (!m_cursor)
+        return;
+    try {
+        FbStatus status(m_database.master());
+        m_cursor->close(status.get());
+        if (!status.failed()) {
+            m_cursor.forget();
+            return;
+        }
+    } catch (...) {
+    }
+    m_cursor.reset();
+}
+
+void Statement::close() noexcept
+{
+    closeCursor();
+    m_output.reset();
+    if (!m_statement)
+        return;
+    try {
+        FbStatus status(m_database.master());
+        m_statement->free(status.get());
+        if (!status.failed()) {
+            m_statement.forget();
+            return;
+        }
+    } catch (...) {
+    }
+    m_statement.reset();
+}

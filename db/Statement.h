@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FbHandle.h"
+#include "SqlValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TIBDatabase;
+class TIBTransaction;
+
+// One prepared statement with named parameters, as the query and the
+// dataset run it: prepare, bind by name, execute or open, fetch.
+class Statement {
+public:
+    Statement(TIBDatabase& database, TIBTransaction& transaction);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Throws DatabaseError.
+    void prepare(const QString& sqlWithNames);
+    bool prepared() const { return bool(m_statement); }
+    // Upper-case names of the parameters, one for each position.
+    const QStringList& parameterNames() const { return m_parameterNames; }
+
+    // values holds one value per position. Both throw DatabaseError.
+    void execute(const std::vector<SqlValue>& values);
+    void open(const std::vector<SqlValue>& values);
+    // Next row into row; false at the end (the cursor is closed then).
+    bool fetch(std::vector<SqlValue>& row);
+    const QStringList& columnNames() const { return m_columnNames; }
+
+    // Lets go of cursor and statement; never throws.
+    void close() noexcept;
+
+private:
+    QByteArray buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata);
+    SqlValue readColumn(unsigned index, const unsigned char* row);
+    void closeCursor() noexcept;
+
+    TIBDatabase& m_database;
+    TIBTransaction& m_transaction;
+    FbRef<Firebird::IStatement> m_statement;
+    FbRef<Firebird::IResultSet> m_cursor;
+    FbRef<Firebird::IMessageMetadata> m_output;
+    QStringList m_parameterNames;
+    QStringList m_columnNames;
+    std::vector<unsigned char> m_row;
+};

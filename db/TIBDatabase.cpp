@@ -1,0 +1,143 @@
+#include "TIBDatabase.h"
+
+#include "ClientLibrary.h"
+#include "ServerReachability.h"
+#include "TIBTransaction.h"
+#include "Win1252.h"
+
+#include <algorithm>
+
+TIBDatabase::TIBDatabase(ClientLibrary* library) : m_library(library) {}
+
+TIBDatabase::~TIBDatabase() { Close(); }
+
+Firebird::IMaster* TIBDatabase::master() const
+{
+    return (m_library ? *m_library : ClientLibrary::system()).master();
+}
+
+void TIBDatabase::setDatabaseName(const QString& name)
+{
+    if (name == m_databaseName)
+        return;
+    if (Connected())
+        throw DatabaseError(QStringLiteral("Não é possível mudar o banco de dados com a conexão aberta."));
+    m_databaseName = name;
+}
+
+void TIBDatabase::setDefaultTransaction(TIBTransaction* transaction)
+{
+    m_defaultTransaction = transaction;
+    if (transaction)
+        transaction->setDefaultDatabase(this);
+}
+
+QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
+{
+    FbStatus status(master);
+    FbDisposable<Firebird::IXpbBuilder> dpb(
+        master->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
+    status.check();
+    for (const QString& line : Params) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString name = line.left(equals).trimmed().toLower();
+        const QString value = equals < 0 ? QString() : line.mid(equals + 1);
+        // The name only, never the line: it may hold the password.
+        const QString what = QStringLiteral("o parâmetro de conexão %1").arg(name);
+        if (name == QLatin1String("user_name"))
+            dpb->insertString(status.get(), isc_dpb_user_name, Win1252::encode(value, what).constData());
+        else if (name == QLatin1String("password"))
+            dpb->insertString(status.get(), isc_dpb_password, Win1252::encode(value, what).constData());
+        else if (name == QLatin1String("lc_ctype")) {
+            if (value.trimmed().compare(QLatin1String("WIN1252"), Qt::CaseInsensitive) != 0)
+                throw DatabaseError(QStringLiteral("Conjunto de caracteres não suportado: %1 (use WIN1252).").arg(value));
+            dpb->insertString(status.get(), isc_dpb_lc_ctype, "WIN1252");
+        } else if (name == QLatin1String("sql_role_name"))
+            dpb->insertString(status.get(), isc_dpb_sql_role_name, Win1252::encode(value, what).constData());
+        else
+            throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
+        status.check();
+    }
+    dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_connectTimeoutSeconds);
+    status.check();
+    const unsigned length = dpb->getBufferLength(status.get());
+    const unsigned char* buffer = dpb->getBuffer(status.get());
+    status.check();
+    return QByteArray(reinterpret_cast<const char*>(buffer), int(length));
+}
+
+unsigned TIBDatabase::readDialect(Firebird::IMaster* master)
+{
+    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    unsigned char reply[32] = {};
+    FbStatus status(master);
+    m_attachment->getInfo(status.get(), sizeof items, items, sizeof reply, reply);
+    status.check();
+    // Reply: tag, 2-byte little-endian length, value of that length.
+    if (reply[0] != isc_info_db_sql_dialect)
+        return 3;
+    const unsigned length = unsigned(reply[1]) | (unsigned(reply[2]) << 8);
+    unsigned value = 0;
+    for (unsigned i = 0; i < length && i < 4; ++i)
+        value |= unsigned(reply[3 + i]) << (8 * i);
+    return value == 1 ? 1 : 3;
+}
+
+void TIBDatabase::Open()
+{
+    if (Connected())
+        return;
+    if (m_databaseName.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
+    Firebird::IMaster* fb = master();
+    const QByteArray dpb = parameterBlock(fb);
+    const QByteArray name = Win1252::encode(m_databaseName, QStringLiteral("o local do banco de dados"));
+
+    // The client waits for the operating system's TCP time-out (minutes)
+    // on a host that drops the connection; the window would hang that long.
+    ensureServerReachable(m_databaseName, m_connectTimeoutSeconds);
+
+    FbStatus status(fb);
+    FbRef<Firebird::IProvider> provider(fb->getDispatcher());
+    Firebird::IAttachment* attachment = provider->attachDatabase(
+        status.get(), name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
+    status.check();
+    m_attachment.reset(attachment);
+    try {
+        m_dialect = readDialect(fb);
+    } catch (const DatabaseError&) {
+        Close();
+        throw;
+    }
+}
+
+void TIBDatabase::Close() noexcept
+{
+    if (!m_attachment)
+        return;
+    for (DataSetLink* link : std::vector<DataSetLink*>(m_dataSets))
+        link->closeForDisconnect();
+    if (m_defaultTransaction)
+        m_defaultTransaction->endQuietly();
+    Firebird::IMaster* fb = nullptr;
+    try {
+        fb = master();
+    } catch (...) {
+    }
+    if (fb) {
+        FbStatus status(fb);
+        m_attachment->detach(status.get());
+        if (!status.failed()) {
+            m_attachment.forget();
+            return;
+        }
+    }
+    m_attachment.reset();
+}
+
+void TIBDatabase::registerDataSet(DataSetLink* link) { m_dataSets.push_back(link); }
+
+void TIBDatabase::unregisterDataSet(DataSetLink* link)
+{
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), link), m_dataSets.end());
+}

@@ -1,0 +1,96 @@
+#include "TIBQuery.h"
+
+#include "NamedParameters.h"
+#include "TIBTransaction.h"
+
+TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
+    : m_database(database), m_transaction(transaction)
+{
+    m_database->registerDataSet(this);
+}
+
+TIBQuery::~TIBQuery()
+{
+    Close();
+    m_database->unregisterDataSet(this);
+}
+
+void TIBQuery::parseParameters()
+{
+    if (m_parsedRevision == SQL.revision())
+        return;
+    m_parameterOrder = toPositional(SQL.Text()).names;
+    std::map<QString, TParam> params;
+    for (const QString& name : m_parameterOrder)
+        params.emplace(name, TParam());
+    m_params = std::move(params);
+    m_parsedRevision = SQL.revision();
+}
+
+TParam& TIBQuery::ParamByName(const QString& name)
+{
+    parseParameters();
+    const auto found = m_params.find(name.toUpper());
+    if (found == m_params.end())
+        throw DatabaseError(QStringLiteral("Parâmetro '%1' não encontrado no comando.").arg(name));
+    return found->second;
+}
+
+void TIBQuery::Open()
+{
+    if (m_active)
+        return;
+    parseParameters();
+    std::vector<SqlValue> values;
+    for (const QString& name : m_parameterOrder) {
+        const TParam& param = m_params.at(name);
+        values.push_back(param.value());
+    }
+    auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
+    statement->prepare(SQL.Text());
+    statement->open(values);
+    std::vector<SqlValue> row;
+    m_rows.clear();
+    if (statement->fetch(row))
+        m_rows.push_back(row);
+    m_fields.clear();
+    for (const QString& column : statement->columnNames())
+        m_fields.push_back(std::make_unique<TField>(nullptr, column));
+    if (!m_rows.empty())
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            m_fields[i]->load(m_rows.front()[i]);
+    m_statement = std::move(statement);
+    m_active = true;
+}
+
+void TIBQuery::FetchAll()
+{
+    if (!m_active)
+        throw DatabaseError(QStringLiteral("A consulta não está aberta."));
+    std::vector<SqlValue> row;
+    while (m_statement->fetch(row))
+        m_rows.push_back(row);
+}
+
+void TIBQuery::Close() noexcept
+{
+    m_statement.reset();
+    m_rows.clear();
+    m_fields.clear();
+    m_active = false;
+}
+
+TField& TIBQuery::FieldByName(const QString& name)
+{
+    for (auto& field : m_fields)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return *field;
+    throw DatabaseError(QStringLiteral("Coluna '%1' não encontrada na consulta.").arg(name));
+}
+
+TField& TIBQuery::Fields(int index)
+{
+    if (index < 0 || size_t(index) >= m_fields.size())
+        throw DatabaseError(QStringLiteral("A consulta não tem a coluna de número %1.").arg(index));
+    return *m_fields[size_t(index)];
+}

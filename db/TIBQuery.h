@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Statement.h"
+#include "TField.h"
+#include "TIBDatabase.h"
+#include "TParam.h"
+#include "TStrings.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class TIBTransaction;
+
+// A select statement with named parameters, run on a connection and its
+// transaction; the rows it returns are kept and the first is current.
+class TIBQuery : public DataSetLink {
+public:
+    TIBQuery(TIBDatabase* database, TIBTransaction* transaction);
+    ~TIBQuery() override;
+
+    TStrings SQL;
+    // Kept for the components' vocabulary; rows are always fetched into memory.
+    bool CachedUpdates = true;
+    int BufferChunks = 1000;
+    bool ParamCheck = true;
+    bool UniDirectional = false;
+
+    // The parameter of the current statement; throws for an unknown name.
+    TParam& ParamByName(const QString& name);
+
+    // Prepares and executes the statement; the first row is current.
+    void Open();
+    // Fetches the remaining rows; the first row stays current.
+    void FetchAll();
+    void Close() noexcept;
+    bool Active() const { return m_active; }
+    int RecordCount() const { return int(m_rows.size()); }
+
+    // Columns of the current row. Both throw for an unknown column.
+    TField& FieldByName(const QString& name);
+    TField& Fields(int index);
+
+    void closeForDisconnect() noexcept override { Close(); }
+
+private:
+    void parseParameters();
+
+    TIBDatabase* m_database;
+    TIBTransaction* m_transaction;
+    std::unique_ptr<Statement> m_statement;
+    quint64 m_parsedRevision = ~quint64(0);
+    QStringList m_parameterOrder;
+    std::map<QString, TParam> m_params;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<std::vector<SqlValue>> m_rows;
+    bool m_active = false;
+};

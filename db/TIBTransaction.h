@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FbHandle.h"
+
+#include <QStringList>
+
+class TIBDatabase;
+
+// A transaction on one connection. It starts by itself when a query or a
+// dataset on it opens; Params are the usual words ("read_committed",
+// "rec_version", "nowait", ...).
+class TIBTransaction {
+public:
+    TIBTransaction() = default;
+    ~TIBTransaction();
+    TIBTransaction(const TIBTransaction&) = delete;
+    TIBTransaction& operator=(const TIBTransaction&) = delete;
+
+    QStringList Params;
+
+    TIBDatabase* DefaultDatabase() const { return m_database; }
+    void setDefaultDatabase(TIBDatabase* database) { m_database = database; }
+
+    bool InTransaction() const { return bool(m_transaction); }
+    // Starts it unless it runs already. Throws DatabaseError.
+    void StartTransaction();
+    // Commits what was done and keeps the transaction open.
+    void CommitRetaining();
+    void Commit();
+    void Rollback();
+
+    // The running transaction, started if need be. Throws DatabaseError.
+    Firebird::ITransaction* handle();
+    // Ends the transaction whatever state the connection is in: commit; if
+    // that fails, roll back; if that fails too, let go of it. Never throws.
+    void endQuietly() noexcept;
+
+private:
+    QByteArray parameterBlock() const;
+
+    TIBDatabase* m_database = nullptr;
+    FbRef<Firebird::ITransaction> m_transaction;
+};

@@ -1,0 +1,266 @@
+// Connecting, failing and recovering against the real engines.
+#include "ClientLibrary.h"
+#include "DatabaseError.h"
+#include "TField.h"
+#include "TIBDataSet.h"
+#include "TIBQuery.h"
+#include "TestConnection.h"
+#include "TestServer.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString oneValue(TestConnection& c, const QString& sql)
+{
+    TIBQuery query(&c.database, &c.transaction);
+    query.SQL.Add(sql);
+    query.Open();
+    return query.Fields(0).AsString();
+}
+
+DatabaseError openError(TIBDatabase& database)
+{
+    try {
+        database.Open();
+    } catch (const DatabaseError& e) {
+        return e;
+    }
+    qFatal("Open succeeded where it should fail");
+}
+
+} // namespace
+
+class TestConnectionLifecycle : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void embeddedEngineOnPlainPath_data();
+    void embeddedEngineOnPlainPath();
+    void closeCommitsAndCanRepeat();
+    void refusedConnections_data();
+    void refusedConnections();
+    void missingClientLibrary();
+    void serverRulesReportedWhole_data();
+    void serverRulesReportedWhole();
+    void closeAfterLostConnection_data();
+    void closeAfterLostConnection();
+    void unreachableServerIsBounded();
+};
+
+void TestConnectionLifecycle::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+}
+
+void TestConnectionLifecycle::embeddedEngineOnPlainPath_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::newRow("dialect 1") << 1;
+    QTest::newRow("dialect 3") << 3;
+}
+
+void TestConnectionLifecycle::embeddedEngineOnPlainPath()
+{
+    QFETCH(int, dialect);
+    TestDatabase db(QStringLiteral("retail.sql"), TestDatabase::Engine::Embedded, dialect);
+    TestConnection c(db);
+    QCOMPARE(c.database.sqlDialect(), unsigned(dialect));
+    QCOMPARE(oneValue(c, QStringLiteral("select PRD_DESCRICAO from produtos where PRD_CODIGO = 101")),
+             QStringLiteral("Pão Francês kg"));
+    c.database.Close();
+    QVERIFY(!c.database.Connected());
+}
+
+void TestConnectionLifecycle::closeCommitsAndCanRepeat()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db);
+    TIBDataSet dataSet(&c.database, &c.transaction);
+    TIntegerField code(&dataSet, QStringLiteral("GON_PRDCODIGO"));
+    dataSet.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
+    dataSet.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
+    dataSet.Open();
+    dataSet.Insert();
+    code.setAsInteger(101);
+    dataSet.Post();
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
+    dataSet.ApplyUpdates();
+    // Closing the connection ends the transaction by committing it.
+    c.database.Close();
+    QVERIFY(!dataSet.Active());
+    QVERIFY(!c.transaction.InTransaction());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("1"));
+    c.database.Close();
+    c.database.Open();
+    QCOMPARE(oneValue(c, QStringLiteral("select count(*) from GONDOLAS")), QStringLiteral("1"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.database.setDatabaseName(QStringLiteral("elsewhere:/x.fdb")));
+}
+
+void TestConnectionLifecycle::refusedConnections_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<long>("code");
+    QTest::newRow("wrong password") << QString() << QStringLiteral("Errada-Senha-42") << long(isc_login);
+    QTest::newRow("missing database") << QStringLiteral("/nao/existe/loja.fdb") << QString() << long(isc_io_error);
+    QTest::newRow("no server on that port") << QStringLiteral("127.0.0.1/1:/x.fdb") << QString()
+                                            << long(isc_network_error);
+}
+
+void TestConnectionLifecycle::refusedConnections()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, password);
+    QFETCH(long, code);
+    TestDatabase db(QString{});
+    TestConnection c(db, false);
+    if (path.startsWith(QLatin1Char('/')))
+        c.database.setDatabaseName(TestServer::address() + QLatin1Char(':') + path);
+    else if (!path.isEmpty())
+        c.database.setDatabaseName(path);
+    const QString usedPassword = password.isEmpty() ? TestServer::password() : password;
+    c.database.Params = {QStringLiteral("user_name=") + TestServer::user(), QStringLiteral("password=") + usedPassword,
+                         QStringLiteral("lc_ctype=WIN1252")};
+    const DatabaseError e = openError(c.database);
+    QCOMPARE(e.code(), code);
+    QVERIFY(!e.message().isEmpty());
+    QVERIFY2(!e.message().contains(usedPassword), "the password leaked into the message");
+    QVERIFY(!c.database.Connected());
+}
+
+void TestConnectionLifecycle::missingClientLibrary()
+{
+    ClientLibrary missing({QStringLiteral("libgondola-no-such-client.so")});
+    TIBDatabase database(&missing);
+    database.setDatabaseName(QStringLiteral("/tmp/x.fdb"));
+    const DatabaseError e = openError(database);
+    QVERIFY2(e.message().contains(QStringLiteral("Biblioteca cliente do Firebird não encontrada")),
+             qPrintable(e.message()));
+    QVERIFY(e.message().contains(QStringLiteral("libgondola-no-such-client.so")));
+    database.Close();
+}
+
+void TestConnectionLifecycle::serverRulesReportedWhole_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("trigger exception")
+        << 666 << 1.0
+        << QStringList{"EX_PRODUTO_BLOQUEADO", "Produto bloqueado para etiqueta: não pode ser incluído",
+                       "TG_GONDOLAS_BLOQUEIO"};
+    QTest::newRow("check constraint") << 7 << 1e6 << QStringList{"CK_GONDOLAS_PRECO", "GONDOLAS"};
+    QTest::newRow("unique key") << 5 << 1.0 << QStringList{"UQ_GONDOLAS_PRODUTO", "GONDOLAS"};
+}
+
+void TestConnectionLifecycle::serverRulesReportedWhole()
+{
+    QFETCH(int, code);
+    QFETCH(double, price);
+    QFETCH(QStringList, expected);
+    TestDatabase db(QStringLiteral("rules.sql"));
+    db.run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (5); commit;"));
+    TestConnection c(db);
+    TIBDataSet dataSet(&c.database, &c.transaction);
+    TIntegerField codeField(&dataSet, QStringLiteral("GON_PRDCODIGO"));
+    TFloatField priceField(&dataSet, QStringLiteral("GON_PRECO"));
+    dataSet.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
+    dataSet.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO)"));
+    dataSet.InsertSQL.Add(QStringLiteral("values (:GON_PRDCODIGO, :GON_PRECO)"));
+    dataSet.Open();
+    dataSet.Insert();
+    codeField.setAsInteger(code);
+    priceField.setAsFloat(price);
+    dataSet.Post();
+    try {
+        dataSet.ApplyUpdates();
+        QFAIL("the server accepted a row its rules refuse");
+    } catch (const DatabaseError& e) {
+        for (const QString& part : expected)
+            QVERIFY2(e.message().contains(part), qPrintable(e.message()));
+        QVERIFY2(e.message().count(QLatin1Char('\n')) >= 1, "only the first line of the message");
+    }
+    QCOMPARE(dataSet.pendingUpdates(), 1);
+}
+
+void TestConnectionLifecycle::closeAfterLostConnection_data()
+{
+    QTest::addColumn<bool>("killServer");
+    QTest::newRow("server killed") << true;
+    QTest::newRow("attachment ended by the server") << false;
+}
+
+void TestConnectionLifecycle::closeAfterLostConnection()
+{
+    QFETCH(bool, killServer);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db);
+    TIBQuery query(&c.database, &c.transaction);
+    query.SQL.Add(QStringLiteral("select PRD_CODIGO from produtos"));
+    query.Open();
+    QVERIFY(c.transaction.InTransaction());
+
+    if (killServer) {
+        TestServer::kill();
+    } else {
+        db.run(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION; commit;"));
+    }
+    // The dead connection fails the next call...
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.transaction.CommitRetaining());
+    // ...and Close still leaves everything closed, without raising.
+    c.database.Close();
+    QVERIFY(!c.database.Connected());
+    QVERIFY(!query.Active());
+    QVERIFY(!c.transaction.InTransaction());
+
+    if (killServer)
+        TestServer::start();
+    c.database.Open();
+    QCOMPARE(oneValue(c, QStringLiteral("select count(*) from produtos")), QStringLiteral("5"));
+}
+
+void TestConnectionLifecycle::unreachableServerIsBounded()
+{
+    // A listener whose backlog is full drops further connection attempts
+    // without an answer, as a switched-off host on the network does.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(listen(listener, 0) == 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(filler);
+    }
+    QTest::qWait(200);
+
+    TIBDatabase database;
+    database.setDatabaseName(QStringLiteral("127.0.0.1/%1:/loja.fdb").arg(ntohs(address.sin_port)));
+    database.Params = {QStringLiteral("user_name=X"), QStringLiteral("password=Y"), QStringLiteral("lc_ctype=WIN1252")};
+    QElapsedTimer clock;
+    clock.start();
+    const DatabaseError e = openError(database);
+    const qint64 elapsed = clock.elapsed();
+    for (int fd : fillers)
+        close(fd);
+    close(listener);
+    QVERIFY2(elapsed < 17000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 14000, "gave up long before the bound");
+    QVERIFY2(e.message().contains(QStringLiteral("não respondeu em 15 segundos")), qPrintable(e.message()));
+    QCOMPARE(e.code(), long(isc_network_error));
+}
+
+QTEST_GUILESS_MAIN(TestConnectionLifecycle)
+#include "tst_connection.moc"

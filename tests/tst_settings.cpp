@@ -1,0 +1,161 @@
+// The connection settings: the INI file, the credential store (a real
+// Secret Service on a private D-Bus session) and gondola-config.
+#include "ConnectionSettings.h"
+#include "DatabaseError.h"
+#include "PasswordStore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void roundTripKeepsPasswordOutOfTheFile();
+    void missingSettingsSayHowToConfigure_data();
+    void missingSettingsSayHowToConfigure();
+    void configTool();
+    void configToolRefusesBadArguments_data();
+    void configToolRefusesBadArguments();
+    void credentialStoreNotRunning();
+
+private:
+    QProcess* runConfig(const QStringList& args, const QByteArray& input = {},
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+    QTemporaryDir m_config;
+    QString m_output;
+};
+
+void TestSettings::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QFAIL("no D-Bus session with a Secret Service: run the tests with tools/test");
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+}
+
+void TestSettings::roundTripKeepsPasswordOutOfTheFile()
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor-loja/3051:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("ETIQUETAS");
+    settings.save();
+    const QString password = QStringLiteral("s3nh@-Forte-ção");
+    settings.storePassword(password);
+
+    QCOMPARE(ConnectionSettings::iniPath(), m_config.filePath(QStringLiteral("gondola/gondola.ini")));
+    const ConnectionSettings loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.location, settings.location);
+    QCOMPARE(loaded.user, settings.user);
+    QVERIFY(loaded.hasPassword());
+    QCOMPARE(loaded.connectionParams(),
+             (QStringList{"user_name=ETIQUETAS", "password=" + password, "lc_ctype=WIN1252"}));
+
+    QFile ini(ConnectionSettings::iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    QVERIFY(text.contains(QStringLiteral("servidor-loja")));
+    QVERIFY2(!text.contains(QStringLiteral("s3nh")), "the password is in the INI file");
+
+    // Another user on the same location has no password: it connects with none.
+    ConnectionSettings other = loaded;
+    other.user = QStringLiteral("OUTRO");
+    QVERIFY(!other.hasPassword());
+    QCOMPARE(other.connectionParams().at(1), QStringLiteral("password="));
+}
+
+void TestSettings::missingSettingsSayHowToConfigure_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("nothing") << "" << "" << "o local do banco de dados e o usuário";
+    QTest::newRow("no user") << "srv:/x.fdb" << "" << "o usuário";
+    QTest::newRow("no location") << "" << "ETIQUETAS" << "o local do banco de dados";
+}
+
+void TestSettings::missingSettingsSayHowToConfigure()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, user);
+    QFETCH(QString, missing);
+    ConnectionSettings settings;
+    settings.location = location;
+    settings.user = user;
+    try {
+        settings.connectionParams();
+        QFAIL("incomplete settings accepted");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("não está configurada (falta %1)").arg(missing)),
+                 qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("gondola-config set")));
+    }
+}
+
+QProcess* TestSettings::runConfig(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env)
+{
+    auto* process = new QProcess(this);
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(GONDOLA_CONFIG_BIN), args);
+    process->write(input);
+    process->closeWriteChannel();
+    if (!process->waitForFinished(30000))
+        qFatal("gondola-config did not finish");
+    m_output = QString::fromUtf8(process->readAllStandardOutput() + process->readAllStandardError());
+    return process;
+}
+
+void TestSettings::configTool()
+{
+    const QString password = QStringLiteral("outra-Senha-987");
+    QProcess* set = runConfig({"set", "--location", "127.0.0.1/3050:/dados/DEMO.FDB", "--user", "CAIXA",
+                               "--password-stdin"},
+                              password.toUtf8() + "\n");
+    QCOMPARE(set->exitCode(), 0);
+    QVERIFY2(!m_output.contains(password), qPrintable(m_output));
+
+    QProcess* show = runConfig({"show"});
+    QCOMPARE(show->exitCode(), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("local: 127.0.0.1/3050:/dados/DEMO.FDB")), qPrintable(m_output));
+    QVERIFY(m_output.contains(QStringLiteral("usuário: CAIXA")));
+    QVERIFY(m_output.contains(QStringLiteral("senha: guardada no cofre de credenciais")));
+    QVERIFY2(!m_output.contains(password), "gondola-config show printed the password");
+
+    const ConnectionSettings loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.connectionParams().at(1), QStringLiteral("password=") + password);
+}
+
+void TestSettings::configToolRefusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"apagar"};
+    QTest::newRow("set without values") << QStringList{"set"};
+    QTest::newRow("option without value") << QStringList{"set", "--location"};
+    QTest::newRow("unknown option") << QStringList{"set", "--senha", "x"};
+    QTest::newRow("empty user") << QStringList{"set", "--user", " "};
+}
+
+void TestSettings::configToolRefusesBadArguments()
+{
+    QFETCH(QStringList, args);
+    const ConnectionSettings before = ConnectionSettings::load();
+    QProcess* process = runConfig(args);
+    QCOMPARE(process->exitCode(), 2);
+    QVERIFY2(m_output.contains(QStringLiteral("uso: gondola-config")), qPrintable(m_output));
+    QCOMPARE(ConnectionSettings::load().user, before.user);
+}
+
+void TestSettings::credentialStoreNotRunning()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/gondola-bus"));
+    QProcess* show = runConfig({"show"}, {}, env);
+    QCOMPARE(show->exitCode(), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("cofre de credenciais")), qPrintable(m_output));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
