@@ -1,0 +1,8 @@
+#pragma once
+
+struct ShelfComponents;
+
+// The start of every database operation: close whatever a previous,
+// failed operation left open (that commits it), take the location and the
+// credentials as they are set now, and connect. Throws DatabaseError.
+void connectFresh(ShelfComponents& c);

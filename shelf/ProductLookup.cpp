@@ -1,0 +1,48 @@
+#include "ProductLookup.h"
+
+#include "ConnectFresh.h"
+#include "EntryWindow.h"
+#include "OperationGuard.h"
+#include "ShelfComponents.h"
+#include "TIBDatabase.h"
+#include "TIBQuery.h"
+
+namespace {
+
+void clearProduct(EntryWindow& window)
+{
+    window.setCodeText(QString());
+    window.setDescriptionText(QString());
+    window.setPriceValue(0);
+}
+
+} // namespace
+
+void lookupProduct(EntryWindow& window, ShelfComponents& c)
+{
+    clearProduct(window);
+    runGuarded(window, [&] {
+        connectFresh(c);
+        TIBQuery& q = c.IBQuery1;
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(QStringLiteral("select a.prd_codigo, b.prd_descricao, b.prd_venda"));
+        q.SQL.Add(QStringLiteral("from barras a left outer join produtos b on (a.prd_codigo = b.prd_codigo)"));
+        q.SQL.Add(QStringLiteral("where a.brr_barra = :barra"));
+        // Exactly as typed or scanned: a trimmed barcode could match another product.
+        q.ParamByName(QStringLiteral("barra")).setAsString(window.barcodeText());
+        q.Open();
+        q.FetchAll();
+        if (q.RecordCount() > 0) {
+            window.setCodeText(q.FieldByName(QStringLiteral("PRD_CODIGO")).AsString());
+            window.setDescriptionText(q.FieldByName(QStringLiteral("PRD_DESCRICAO")).AsString());
+            window.setPriceValue(q.FieldByName(QStringLiteral("PRD_VENDA")).AsFloat());
+        } else {
+            window.showMessage(QStringLiteral("Produto não encontrado"));
+            clearProduct(window);
+            window.focusBarcode();
+        }
+        q.Close();
+        c.IBDatabase1.Close();
+    });
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class EntryWindow;
+struct ShelfComponents;
+
+// Looks the barcode field's text up in barras and produtos and shows the
+// product's code, description and sale price, or says it was not found.
+void lookupProduct(EntryWindow& window, ShelfComponents& c);

@@ -1,0 +1,75 @@
+#include "ShelfAddition.h"
+
+#include "ConnectFresh.h"
+#include "EntryWindow.h"
+#include "OperationGuard.h"
+#include "ShelfComponents.h"
+#include "TField.h"
+#include "TIBDataSet.h"
+#include "TIBDatabase.h"
+#include "TIBQuery.h"
+#include "TIBTransaction.h"
+
+#include <QDateTime>
+
+namespace {
+
+bool alreadyListed(ShelfComponents& c, const QString& code)
+{
+    TIBQuery& q = c.IBQuery1;
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(QStringLiteral("SELECT COUNT(*) FROM GONDOLAS WHERE GON_PRDCODIGO = :codigo"));
+    q.ParamByName(QStringLiteral("codigo")).setAsString(code);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+void insertRow(ShelfComponents& c, const QString& code, double price)
+{
+    TIBDataSet& d = c.IBDataSet1;
+    d.Close();
+    d.Open();
+    d.Insert();
+    c.IBDataSet1GON_PRDCODIGO.setAsString(code);
+    c.IBDataSet1GON_PRECO.setAsFloat(price);
+    c.IBDataSet1GON_TIPO.setAsString(QStringLiteral("N"));
+    c.IBDataSet1DIG_USUARIO.setAsString(QStringLiteral("DIGIADM"));
+    c.IBDataSet1DIG_DATAHORA.setAsDateTime(QDateTime::currentDateTime());
+    c.IBDataSet1DIG_ESTACAO.setAsString(QStringLiteral("SERVIDOR"));
+    d.Post();
+    d.ApplyUpdates();
+    c.IBTransaction1.CommitRetaining();
+    d.Close();
+}
+
+} // namespace
+
+void addToShelfList(EntryWindow& window, ShelfComponents& c)
+{
+    if (window.codeText().isEmpty()) {
+        window.showMessage(QStringLiteral("Produto não informado."));
+        window.focusBarcode();
+        return;
+    }
+    if (window.priceValue() <= 0) {
+        window.showMessage(QStringLiteral("Preço do item está zerado."));
+        window.focusBarcode();
+        return;
+    }
+    runGuarded(window, [&] {
+        connectFresh(c);
+        const QString code = window.codeText();
+        if (alreadyListed(c, code)) {
+            window.showMessage(QStringLiteral("Produto já está na lista para emitir etiqueta."));
+        } else {
+            insertRow(c, code, window.priceValue());
+            window.appendLog(QStringLiteral("Item adicionado: ") + window.barcodeText() + QStringLiteral(" - ")
+                             + window.descriptionText());
+            window.appendLog(QStringLiteral("       Código Interno: ") + code + QStringLiteral(" - Preço:")
+                             + window.priceText());
+        }
+        c.IBDatabase1.Close();
+        window.resetEntry();
+    });
+}

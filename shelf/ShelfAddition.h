@@ -1,0 +1,8 @@
+#pragma once
+
+class EntryWindow;
+struct ShelfComponents;
+
+// Adds the product shown in the window to GONDOLAS unless it is listed
+// already, logs the addition and resets the entry for the next scan.
+void addToShelfList(EntryWindow& window, ShelfComponents& c);

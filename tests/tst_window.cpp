@@ -1,0 +1,352 @@
+// The entry window with real widgets and real key events.
+#include "PriceText.h"
+#include "TsBitBtn.h"
+#include "TsCalcEdit.h"
+#include "TsEdit.h"
+#include "TsLabel.h"
+#include "TsMemo.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+// The window with its handlers counted and its messages recorded instead
+// of shown, so no test waits on a modal box.
+class CountingForm : public TForm1 {
+public:
+    int exits = 0;
+    int clicks = 0;
+    QStringList messages;
+    void sEdit1Exit(QObject*) override { ++exits; }
+    void sBitBtn1Click(QObject*) override { ++clicks; }
+    void showMessage(const QString& text) override { messages << text; }
+};
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void geometry_data();
+    void geometry();
+    void logAreaFollowsTheBottomEdge();
+    void scaledWithTheScreen();
+    void fieldsAndCaptions();
+    void navigation_data();
+    void navigation();
+    void confirmTakesEnterAndSpace_data();
+    void confirmTakesEnterAndSpace();
+    void logAreaNeverGetsALineBreak();
+    void price_data();
+    void price();
+    void calculatorButtonIsInert();
+    void exitRaisedForEachWayOut_data();
+    void exitRaisedForEachWayOut();
+    void exitNotRaisedWhenFocusLeavesTheWindow();
+    void realMessageBoxIsModalWithOk();
+    void resetEntry();
+
+private:
+    QWidget* control(const QString& name);
+    std::unique_ptr<CountingForm> m_form;
+};
+
+void TestWindow::init()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+    m_form = std::make_unique<CountingForm>();
+    m_form->show();
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+}
+
+void TestWindow::cleanup() { m_form.reset(); }
+
+QWidget* TestWindow::control(const QString& name)
+{
+    CountingForm& f = *m_form;
+    const std::map<QString, QWidget*> controls = {
+        {"sEdit1", f.sEdit1}, {"sEdit2", f.sEdit2}, {"sEdit3", f.sEdit3}, {"sBitBtn1", f.sBitBtn1},
+        {"sMemo1", f.sMemo1}, {"sLabel1", f.sLabel1}, {"sLabel2", f.sLabel2}, {"sLabel3", f.sLabel3},
+        {"sCalcEdit1", f.sCalcEdit1->editor()}, {"sCalcEdit1 frame", f.sCalcEdit1}};
+    return controls.at(name);
+}
+
+void TestWindow::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("sLabel1") << "sLabel1" << QRect(40, 40, 82, 13);
+    QTest::newRow("sEdit1") << "sEdit1" << QRect(48, 59, 121, 21);
+    QTest::newRow("sEdit2") << "sEdit2" << QRect(175, 59, 344, 21);
+    QTest::newRow("sLabel2") << "sLabel2" << QRect(175, 86, 72, 13);
+    QTest::newRow("sLabel3") << "sLabel3" << QRect(319, 86, 27, 13);
+    QTest::newRow("sEdit3") << "sEdit3" << QRect(175, 99, 121, 21);
+    QTest::newRow("sCalcEdit1") << "sCalcEdit1 frame" << QRect(320, 99, 121, 21);
+    QTest::newRow("sBitBtn1") << "sBitBtn1" << QRect(110, 136, 75, 25);
+    QTest::newRow("sMemo1") << "sMemo1" << QRect(0, 167, 683, 136);
+}
+
+void TestWindow::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QCOMPARE(m_form->size(), QSize(683, 303));
+    QCOMPARE(control(name)->geometry(), rect);
+}
+
+void TestWindow::logAreaFollowsTheBottomEdge()
+{
+    m_form->resize(900, 400);
+    QTRY_COMPARE(m_form->sMemo1->geometry(), QRect(0, 264, 900, 136));
+    QCOMPARE(m_form->sEdit1->geometry(), QRect(48, 59, 121, 21));
+    QCOMPARE(m_form->sMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(m_form->sMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestWindow::scaledWithTheScreen()
+{
+    // Run once as is and once with QT_SCALE_FACTOR=2 (192 dpi).
+    const qreal factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    QCOMPARE(m_form->devicePixelRatio(), factor);
+    QCOMPARE(m_form->size() * m_form->devicePixelRatio(), QSize(683, 303) * factor);
+}
+
+void TestWindow::fieldsAndCaptions()
+{
+    CountingForm& f = *m_form;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(f.sLabel1->text(), QStringLiteral("Código de Barras"));
+    QCOMPARE(f.sLabel2->text(), QStringLiteral("Código Interno"));
+    QCOMPARE(f.sLabel3->text(), QStringLiteral("Preço"));
+    QCOMPARE(f.sBitBtn1->text(), QStringLiteral("Confirmar"));
+    QCOMPARE(f.sLabel1->buddy(), f.sEdit1);
+    QCOMPARE(f.sLabel2->buddy(), f.sEdit3);
+    QCOMPARE(f.sLabel3->buddy(), f.sCalcEdit1->editor());
+    QVERIFY(!f.sEdit2->accessibleName().isEmpty());
+    QVERIFY(f.sEdit2->isReadOnly() && f.sEdit3->isReadOnly() && f.sCalcEdit1->ReadOnly());
+    QVERIFY(!f.sEdit1->isReadOnly() && !f.sMemo1->isReadOnly());
+    QCOMPARE(f.font().pointSize(), 8);
+    QVERIFY(f.sEdit1->text().isEmpty() && f.sEdit2->text().isEmpty() && f.sEdit3->text().isEmpty());
+    QCOMPARE(f.sCalcEdit1->Text(), QStringLiteral("0"));
+    QVERIFY(f.sMemo1->toPlainText().isEmpty());
+}
+
+void TestWindow::navigation_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to");
+    const int none = Qt::NoModifier;
+    QTest::newRow("enter: barcode -> confirm") << "sEdit1" << int(Qt::Key_Return) << none << "sBitBtn1";
+    QTest::newRow("keypad enter: barcode -> confirm") << "sEdit1" << int(Qt::Key_Enter) << none << "sBitBtn1";
+    QTest::newRow("enter: log -> barcode") << "sMemo1" << int(Qt::Key_Return) << none << "sEdit1";
+    QTest::newRow("enter: description -> log") << "sEdit2" << int(Qt::Key_Return) << none << "sMemo1";
+    QTest::newRow("enter: code -> log") << "sEdit3" << int(Qt::Key_Return) << none << "sMemo1";
+    QTest::newRow("enter: price -> barcode") << "sCalcEdit1" << int(Qt::Key_Return) << none << "sEdit1";
+    QTest::newRow("tab: barcode -> confirm") << "sEdit1" << int(Qt::Key_Tab) << none << "sBitBtn1";
+    QTest::newRow("tab: confirm -> log") << "sBitBtn1" << int(Qt::Key_Tab) << none << "sMemo1";
+    QTest::newRow("tab: log -> barcode") << "sMemo1" << int(Qt::Key_Tab) << none << "sEdit1";
+    QTest::newRow("shift+tab: barcode -> log") << "sEdit1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "sMemo1";
+    QTest::newRow("shift+tab: log -> confirm") << "sMemo1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "sBitBtn1";
+    QTest::newRow("shift+tab: confirm -> barcode") << "sBitBtn1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "sEdit1";
+}
+
+void TestWindow::navigation()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+    // Read-only fields are reached by a click only.
+    if (from.startsWith(QLatin1String("sEdit2")) || from.startsWith(QLatin1String("sEdit3")) || from == QLatin1String("sCalcEdit1"))
+        QTest::mouseClick(control(from), Qt::LeftButton);
+    else
+        control(from)->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), control(from));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(QApplication::focusWidget(), control(to));
+    QCOMPARE(m_form->clicks, 0);
+}
+
+void TestWindow::confirmTakesEnterAndSpace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+    QTest::newRow("space") << int(Qt::Key_Space);
+}
+
+void TestWindow::confirmTakesEnterAndSpace()
+{
+    QFETCH(int, key);
+    m_form->sBitBtn1->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
+    QTest::keyClick(m_form->sBitBtn1, Qt::Key(key));
+    QCOMPARE(m_form->clicks, 1);
+    // Pressing the button is not a move to the next field.
+    QCOMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
+}
+
+void TestWindow::logAreaNeverGetsALineBreak()
+{
+    m_form->sMemo1->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sMemo1);
+    QTest::keyClicks(m_form->sMemo1, QStringLiteral("nota"));
+    for (auto modifier : {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier}) {
+        m_form->sMemo1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(m_form->sMemo1, Qt::Key_Return, modifier);
+    }
+    QCOMPARE(m_form->sMemo1->toPlainText(), QStringLiteral("nota"));
+    QCOMPARE(QApplication::focusWidget(), m_form->sEdit1);
+}
+
+void TestWindow::price_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("readBack");
+    QTest::newRow("three decimals round up") << "pt_BR" << 3.999 << "4" << 4.0;
+    QTest::newRow("comma decimal") << "pt_BR" << 12.5 << "12,5" << 12.5;
+    QTest::newRow("point decimal") << "en_US" << 12.5 << "12.5" << 12.5;
+    QTest::newRow("no grouping") << "pt_BR" << 1234.5 << "1234,5" << 1234.5;
+    QTest::newRow("no grouping en") << "en_US" << 1234567.25 << "1234567.25" << 1234567.25;
+    QTest::newRow("zero") << "pt_BR" << 0.0 << "0" << 0.0;
+    QTest::newRow("rounds to zero") << "pt_BR" << -0.001 << "0" << 0.0;
+    QTest::newRow("trailing zero dropped") << "pt_BR" << 2.10 << "2,1" << 2.1;
+    QTest::newRow("two decimals") << "pt_BR" << 15.99 << "15,99" << 15.99;
+}
+
+void TestWindow::price()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QFETCH(double, readBack);
+    QLocale::setDefault(QLocale(locale));
+    m_form->setPriceValue(value);
+    QCOMPARE(m_form->priceText(), text);
+    QCOMPARE(m_form->priceValue(), readBack);
+    QCOMPARE(formatPrice(value), text);
+}
+
+void TestWindow::calculatorButtonIsInert()
+{
+    m_form->setPriceValue(9.9);
+    QTest::mouseClick(m_form->sCalcEdit1->calculatorButton(), Qt::LeftButton);
+    QTest::keyClicks(m_form->sCalcEdit1->editor(), QStringLiteral("123"));
+    QCOMPARE(m_form->priceText(), QStringLiteral("9,9"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestWindow::exitRaisedForEachWayOut_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("enter") << "enter";
+    QTest::newRow("tab") << "tab";
+    QTest::newRow("shift+tab") << "backtab";
+    QTest::newRow("click on confirm") << "click confirm";
+    QTest::newRow("click on log") << "click log";
+}
+
+void TestWindow::exitRaisedForEachWayOut()
+{
+    QFETCH(QString, how);
+    CountingForm& f = *m_form;
+    QTest::keyClicks(f.sEdit1, QStringLiteral("7891000100103"));
+    QCOMPARE(f.exits, 0);
+    if (how == QLatin1String("enter"))
+        QTest::keyClick(f.sEdit1, Qt::Key_Return);
+    else if (how == QLatin1String("tab"))
+        QTest::keyClick(f.sEdit1, Qt::Key_Tab);
+    else if (how == QLatin1String("backtab"))
+        QTest::keyClick(f.sEdit1, Qt::Key_Backtab, Qt::ShiftModifier);
+    else if (how == QLatin1String("click confirm"))
+        QTest::mouseClick(f.sBitBtn1, Qt::LeftButton);
+    else
+        QTest::mouseClick(f.sMemo1->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(f.exits, 1);
+    QVERIFY(QApplication::focusWidget() != f.sEdit1);
+    QCOMPARE(f.clicks, how == QLatin1String("click confirm") ? 1 : 0);
+
+    // Coming back and leaving again repeats it.
+    f.focusBarcode();
+    QTest::keyClick(f.sEdit1, Qt::Key_Return);
+    QTRY_COMPARE(f.exits, 2);
+}
+
+void TestWindow::exitNotRaisedWhenFocusLeavesTheWindow()
+{
+    CountingForm& f = *m_form;
+    QWidget other;
+    QLineEdit* otherEdit = new QLineEdit(&other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    otherEdit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_COMPARE(QApplication::focusWidget(), otherEdit);
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
+    QCOMPARE(f.exits, 0);
+}
+
+void TestWindow::realMessageBoxIsModalWithOk()
+{
+    CountingForm& f = *m_form;
+    QString title;
+    QString text;
+    QList<QAbstractButton*> buttons;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        buttons = box->buttons();
+        modal = box->isModal();
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        box->button(QMessageBox::Ok)->click();
+    });
+    f.TForm1::showMessage(QStringLiteral("Produto não encontrado"));
+    QCOMPARE(title, kApplicationTitle);
+    QCOMPARE(text, QStringLiteral("Produto não encontrado"));
+    QCOMPARE(buttons.size(), 1);
+    QVERIFY(modal);
+    // The box took the focus from the barcode field, and gave it back: no exit.
+    QApplication::setActiveWindow(&f);
+    QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
+    QCOMPARE(f.exits, 0);
+}
+
+void TestWindow::resetEntry()
+{
+    CountingForm& f = *m_form;
+    f.setBarcodeText(QStringLiteral("7891000100103"));
+    f.setCodeText(QStringLiteral("101"));
+    f.setDescriptionText(QStringLiteral("Pão Francês kg"));
+    f.setPriceValue(15.9);
+    f.sMemo1->setFocus(Qt::OtherFocusReason);
+    f.resetEntry();
+    QCOMPARE(f.codeText(), QString());
+    QCOMPARE(f.descriptionText(), QString());
+    QCOMPARE(f.priceText(), QStringLiteral("0"));
+    QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
+    // The last barcode stays, selected, so the next scan replaces it.
+    QCOMPARE(f.barcodeText(), QStringLiteral("7891000100103"));
+    QTest::keyClicks(f.sEdit1, QStringLiteral("78910005"));
+    QCOMPARE(f.barcodeText(), QStringLiteral("78910005"));
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLineEdit>
+
+// A single-line edit.
+class TsEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+};

@@ -1,0 +1,209 @@
+#include "Unit1.h"
+
+#include "BusyCursor.h"
+#include "ProductLookup.h"
+#include "ShelfAddition.h"
+#include "TsBitBtn.h"
+#include "TsCalcEdit.h"
+#include "TsEdit.h"
+#include "TsLabel.h"
+#include "TsMemo.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Tahoma 8 pt where it is installed, the system's sans-serif at 8 pt elsewhere.
+QFont windowFont()
+{
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSize(8);
+    if (QFontInfo(tahoma).family().compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0)
+        return tahoma;
+    QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    system.setPointSize(8);
+    return system;
+}
+
+bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+constexpr int kLogHeight = 136;
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), IBDataSet1(&IBDatabase1, &IBTransaction1), IBQuery1(&IBDatabase1, &IBTransaction1),
+      IBDataSet1GON_PRDCODIGO(&IBDataSet1, QStringLiteral("GON_PRDCODIGO")),
+      IBDataSet1GON_PRECO(&IBDataSet1, QStringLiteral("GON_PRECO")),
+      IBDataSet1GON_TIPO(&IBDataSet1, QStringLiteral("GON_TIPO"), 1),
+      IBDataSet1DIG_USUARIO(&IBDataSet1, QStringLiteral("DIG_USUARIO"), 15),
+      IBDataSet1DIG_DATAHORA(&IBDataSet1, QStringLiteral("DIG_DATAHORA")),
+      IBDataSet1DIG_ESTACAO(&IBDataSet1, QStringLiteral("DIG_ESTACAO"), 20),
+      m_components{IBDatabase1,         IBTransaction1,        IBDataSet1,           IBQuery1,
+                   IBDataSet1GON_PRDCODIGO, IBDataSet1GON_PRECO, IBDataSet1GON_TIPO, IBDataSet1DIG_USUARIO,
+                   IBDataSet1DIG_DATAHORA, IBDataSet1DIG_ESTACAO}
+{
+    configureShelfComponents(m_components);
+    createControls();
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
+    connect(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(sBitBtn1); });
+}
+
+// The controls go with the window (Qt parents); the database components
+// are members and close their connection on the way out. The focus moves
+// while the controls go, which must not start a lookup.
+TForm1::~TForm1() { disconnect(m_focusWatch); }
+
+void TForm1::createControls()
+{
+    setWindowTitle(QStringLiteral("Form1"));
+    setFont(windowFont());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Button));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    sLabel1 = new TsLabel(QStringLiteral("Código de Barras"), this);
+    sEdit1 = new TsEdit(this);
+    sEdit2 = new TsEdit(this);
+    sLabel2 = new TsLabel(QStringLiteral("Código Interno"), this);
+    sLabel3 = new TsLabel(QStringLiteral("Preço"), this);
+    sEdit3 = new TsEdit(this);
+    sCalcEdit1 = new TsCalcEdit(this);
+    sBitBtn1 = new TsBitBtn(this);
+    sMemo1 = new TsMemo(this);
+
+    sLabel1->setGeometry(40, 40, 82, 13);
+    sEdit1->setGeometry(48, 59, 121, 21);
+    sEdit2->setGeometry(175, 59, 344, 21);
+    sLabel2->setGeometry(175, 86, 72, 13);
+    sLabel3->setGeometry(319, 86, 27, 13);
+    sEdit3->setGeometry(175, 99, 121, 21);
+    sCalcEdit1->setGeometry(320, 99, 121, 21);
+    sBitBtn1->setGeometry(110, 136, 75, 25);
+    resize(683, 303);
+
+    sBitBtn1->setText(QStringLiteral("Confirmar"));
+    sEdit2->setReadOnly(true);
+    sEdit3->setReadOnly(true);
+    sCalcEdit1->setReadOnly(true);
+
+    // Tab stops: barcode, Confirmar, log. The read-only fields take the
+    // focus only when clicked.
+    sEdit1->setFocusPolicy(Qt::StrongFocus);
+    sBitBtn1->setFocusPolicy(Qt::StrongFocus);
+    sMemo1->setFocusPolicy(Qt::StrongFocus);
+    sEdit2->setFocusPolicy(Qt::ClickFocus);
+    sEdit3->setFocusPolicy(Qt::ClickFocus);
+    sCalcEdit1->editor()->setFocusPolicy(Qt::ClickFocus);
+    sCalcEdit1->setFocusPolicy(Qt::ClickFocus);
+    setTabOrder(sEdit1, sBitBtn1);
+    setTabOrder(sBitBtn1, sEdit2);
+    setTabOrder(sEdit2, sEdit3);
+    setTabOrder(sEdit3, sMemo1);
+    setTabOrder(sMemo1, sCalcEdit1->editor());
+
+    // A screen reader names each field by its caption.
+    sLabel1->setBuddy(sEdit1);
+    sLabel2->setBuddy(sEdit3);
+    sLabel3->setBuddy(sCalcEdit1->editor());
+    sEdit1->setAccessibleName(sLabel1->text());
+    sEdit3->setAccessibleName(sLabel2->text());
+    sCalcEdit1->editor()->setAccessibleName(sLabel3->text());
+    sEdit2->setAccessibleName(QStringLiteral("Descrição do produto"));
+    sMemo1->setAccessibleName(QStringLiteral("Itens adicionados"));
+
+    // Key preview: the window sees every typed character first.
+    for (QWidget* control : {static_cast<QWidget*>(sEdit1), static_cast<QWidget*>(sBitBtn1),
+                             static_cast<QWidget*>(sEdit2), static_cast<QWidget*>(sEdit3),
+                             static_cast<QWidget*>(sMemo1), static_cast<QWidget*>(sCalcEdit1->editor())})
+        control->installEventFilter(this);
+
+    sEdit1->setFocus();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The log area keeps to the bottom edge over the full width.
+    sMemo1->setGeometry(0, height() - kLogHeight, width(), kLogHeight);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The focused button takes Enter as a press before any character exists.
+    if (watched == sBitBtn1 && isEnter(key))
+        return false;
+    if (key->text().isEmpty() && !isEnter(key))
+        return false;
+    QChar typed = isEnter(key) ? QChar(u'\r') : key->text().at(0);
+    FormKeyPress(watched, typed);
+    return typed.isNull();
+}
+
+void TForm1::FormKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key == QChar(u'\r')) {
+        Key = QChar();
+        focusNextChild();
+    }
+}
+
+void TForm1::onFocusChanged(QWidget* old, QWidget* now)
+{
+    // Only a move to another control of this window: not another program
+    // taking the focus, nor a message box of our own opening.
+    if (old == sEdit1 && now && now->window() == this)
+        sEdit1Exit(sEdit1);
+}
+
+void TForm1::sEdit1Exit(QObject* /*Sender*/)
+{
+    BusyCursor busy;
+    lookupProduct(*this, m_components);
+}
+
+void TForm1::sBitBtn1Click(QObject* /*Sender*/)
+{
+    BusyCursor busy;
+    addToShelfList(*this, m_components);
+}
+
+void TForm1::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, this);
+    box.setWindowModality(Qt::ApplicationModal);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    box.exec();
+    QApplication::restoreOverrideCursor();
+}
+
+QString TForm1::barcodeText() const { return sEdit1->text(); }
+void TForm1::setBarcodeText(const QString& text) { sEdit1->setText(text); }
+QString TForm1::descriptionText() const { return sEdit2->text(); }
+void TForm1::setDescriptionText(const QString& text) { sEdit2->setText(text); }
+QString TForm1::codeText() const { return sEdit3->text(); }
+void TForm1::setCodeText(const QString& text) { sEdit3->setText(text); }
+double TForm1::priceValue() const { return sCalcEdit1->Value(); }
+void TForm1::setPriceValue(double value) { sCalcEdit1->setValue(value); }
+QString TForm1::priceText() const { return sCalcEdit1->Text(); }
+
+void TForm1::focusBarcode()
+{
+    sEdit1->setFocus(Qt::OtherFocusReason);
+    // As the field selects its text when entered, the next scan replaces
+    // the last barcode instead of being appended to it.
+    sEdit1->selectAll();
+}
+
+void TForm1::appendLog(const QString& line) { sMemo1->appendPlainText(line); }

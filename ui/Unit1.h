@@ -1,0 +1,84 @@
+#pragma once
+
+#include "EntryWindow.h"
+#include "ShelfComponents.h"
+#include "TField.h"
+#include "TIBDataSet.h"
+#include "TIBDatabase.h"
+#include "TIBQuery.h"
+#include "TIBTransaction.h"
+
+#include <QWidget>
+
+class TsBitBtn;
+class TsCalcEdit;
+class TsEdit;
+class TsLabel;
+class TsMemo;
+
+// The title of the program's message boxes.
+inline const QString kApplicationTitle = QStringLiteral("Etiquetas de Gôndola");
+
+// The entry window: scan a barcode, see the product, confirm it onto the
+// shelf-label list. It owns every control and database component.
+class TForm1 : public QWidget, public EntryWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TsEdit* sEdit1;
+    TsLabel* sLabel1;
+    TsBitBtn* sBitBtn1;
+    TsEdit* sEdit2;
+    TsEdit* sEdit3;
+    TsMemo* sMemo1;
+    TsLabel* sLabel2;
+    TIBDatabase IBDatabase1;
+    TIBTransaction IBTransaction1;
+    TIBDataSet IBDataSet1;
+    TsCalcEdit* sCalcEdit1;
+    TsLabel* sLabel3;
+    TIBQuery IBQuery1;
+    TIntegerField IBDataSet1GON_PRDCODIGO;
+    TFloatField IBDataSet1GON_PRECO;
+    TIBStringField IBDataSet1GON_TIPO;
+    TIBStringField IBDataSet1DIG_USUARIO;
+    TDateTimeField IBDataSet1DIG_DATAHORA;
+    TIBStringField IBDataSet1DIG_ESTACAO;
+
+    // The handlers.
+    void FormKeyPress(QObject* Sender, QChar& Key);
+    virtual void sEdit1Exit(QObject* Sender);
+    virtual void sBitBtn1Click(QObject* Sender);
+
+    // EntryWindow
+    void showMessage(const QString& text) override;
+    QString barcodeText() const override;
+    void setBarcodeText(const QString& text) override;
+    QString descriptionText() const override;
+    void setDescriptionText(const QString& text) override;
+    QString codeText() const override;
+    void setCodeText(const QString& text) override;
+    double priceValue() const override;
+    void setPriceValue(double value) override;
+    QString priceText() const override;
+    void focusBarcode() override;
+    void appendLog(const QString& line) override;
+
+    ShelfComponents& components() { return m_components; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void onFocusChanged(QWidget* old, QWidget* now);
+
+    ShelfComponents m_components;
+    QMetaObject::Connection m_focusWatch;
+};
+
+// The one entry window of the program, created at start-up.
+extern TForm1* Form1;
