@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+// Points the program's settings at a database for the length of a test: a
+// configuration folder of the test's own, the password in the keyring.
+class TestSettingsScope {
+public:
+    explicit TestSettingsScope(const TestDatabase& db, const QString& password = TestServer::password())
+    {
+        // The INI's folder is read once per process; this moves it for good.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        ConnectionSettings settings;
+        settings.location = db.location();
+        settings.user = TestServer::user();
+        settings.save();
+        settings.storePassword(password);
+    }
+private:
+    QTemporaryDir m_config;
+};

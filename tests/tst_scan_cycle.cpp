@@ -1,0 +1,310 @@
+// The lookup and the addition, driven through the window operations, over
+// a real retail database on the private server.
+#include "ProductLookup.h"
+#include "RecordingWindow.h"
+#include "ShelfAddition.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "TestSettingsScope.h"
+#include "TestShelfComponents.h"
+
+#include <QtTest>
+#include <memory>
+
+class TestScanCycle : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void lookup_data();
+    void lookup();
+    void lookupRepeatsWithAFreshConnection();
+    void refusedBeforeTheDatabase_data();
+    void refusedBeforeTheDatabase();
+    void additionWritesTheRowOnceAndLogs();
+    void productAlreadyListed();
+    void serverDownAtConfirmThenBack();
+    void serverRuleRefusesTheRow();
+    void codeThatIsNotAnInteger_data();
+    void codeThatIsNotAnInteger();
+    void connectionFailures_data();
+    void connectionFailures();
+
+private:
+    int rows(const QString& where = QStringLiteral("1 = 1"))
+    {
+        return m_db->scalar(QStringLiteral("select count(*) from GONDOLAS where %1;").arg(where)).toInt();
+    }
+    // Scans barcode, as the window does when the focus leaves the field.
+    void scan(const QString& barcode)
+    {
+        m_window.scan(barcode);
+        lookupProduct(m_window, m_components->view);
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TestSettingsScope> m_settings;
+    std::unique_ptr<TestShelfComponents> m_components;
+    RecordingWindow m_window;
+};
+
+void TestScanCycle::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+}
+
+void TestScanCycle::init()
+{
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("retail.sql"));
+    m_settings = std::make_unique<TestSettingsScope>(*m_db);
+    m_components = std::make_unique<TestShelfComponents>();
+    m_window = RecordingWindow();
+}
+
+void TestScanCycle::cleanup()
+{
+    m_components.reset();
+    m_settings.reset();
+    m_db.reset();
+}
+
+void TestScanCycle::lookup_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("found") << "7891000100103" << "101" << "Pão Francês kg" << "15,9" << "";
+    QTest::newRow("EAN-8") << "78910005" << "105" << "Água Mineral 1,5L" << "2,49" << "";
+    QTest::newRow("three decimals show rounded") << "7891000200209" << "102" << "Maçã Gala kg" << "4" << "";
+    QTest::newRow("price zero") << "7891000300305" << "103" << "Sabão em pó 1kg" << "0" << "";
+    QTest::newRow("product row missing") << "7899999999991" << "999" << "" << "0" << "";
+    QTest::newRow("apostrophe and SQL matched literally") << "O'Brien's ;--" << "104" << "Café Torrado 500g" << "21,5" << "";
+    QTest::newRow("not found") << "7890000000000" << "" << "" << "0" << "Produto não encontrado";
+    QTest::newRow("empty") << "" << "" << "" << "0" << "Produto não encontrado";
+    QTest::newRow("not trimmed") << " 7891000100103" << "" << "" << "0" << "Produto não encontrado";
+    // Trailing blanks are the server's own business: it compares text padded.
+    QTest::newRow("trailing blank") << "7891000100103 " << "101" << "Pão Francês kg" << "15,9" << "";
+    QTest::newRow("SQL in the barcode") << "' or 1=1 --" << "" << "" << "0" << "Produto não encontrado";
+}
+
+void TestScanCycle::lookup()
+{
+    QFETCH(QString, barcode);
+    QFETCH(QString, code);
+    QFETCH(QString, description);
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    // What an earlier product left must not survive the lookup.
+    m_window.code = QStringLiteral("1");
+    m_window.description = QStringLiteral("antigo");
+    m_window.price = QStringLiteral("9");
+    scan(barcode);
+    QCOMPARE(m_window.code, code);
+    QCOMPARE(m_window.description, description);
+    QCOMPARE(m_window.price, price);
+    QCOMPARE(m_window.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    // The focus goes back to the barcode field unless a product was found.
+    QCOMPARE(m_window.focusOnBarcode, !message.isEmpty());
+    QVERIFY(!m_components->IBDatabase1.Connected());
+    QCOMPARE(m_window.barcode, barcode);
+}
+
+void TestScanCycle::lookupRepeatsWithAFreshConnection()
+{
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.code, QStringLiteral("101"));
+    m_db->run(QStringLiteral("update produtos set PRD_VENDA = 16.5 where PRD_CODIGO = 101; commit;"));
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.price, QStringLiteral("16,5"));
+    QVERIFY(m_window.messages.isEmpty());
+    QVERIFY(!m_components->IBDatabase1.Connected());
+}
+
+void TestScanCycle::refusedBeforeTheDatabase_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no product") << "7890000000000" << "Produto não informado.";
+    QTest::newRow("price zero") << "7891000300305" << "Preço do item está zerado.";
+    QTest::newRow("product row missing") << "7899999999991" << "Preço do item está zerado.";
+}
+
+void TestScanCycle::refusedBeforeTheDatabase()
+{
+    QFETCH(QString, barcode);
+    QFETCH(QString, message);
+    scan(barcode);
+    m_window.messages.clear();
+    m_window.focusOnBarcode = false;
+    addToShelfList(m_window, m_components->view);
+    QCOMPARE(m_window.messages, QStringList{message});
+    QVERIFY(m_window.focusOnBarcode);
+    QVERIFY(m_window.log.isEmpty());
+    QCOMPARE(rows(), 0);
+}
+
+void TestScanCycle::additionWritesTheRowOnceAndLogs()
+{
+    scan(QStringLiteral("7891000200209"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    addToShelfList(m_window, m_components->view);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    // Read back through another connection: the row is committed.
+    QCOMPARE(m_db->scalar(QStringLiteral("select GON_PRDCODIGO || '|' || GON_PRECO || '|' || GON_TIPO || '|' || "
+                                         "DIG_USUARIO || '|' || DIG_ESTACAO from GONDOLAS;")),
+             QStringLiteral("102|4.000000000000000|N|DIGIADM|SERVIDOR"));
+    const QDateTime stamp = QDateTime::fromString(
+        m_db->scalar(QStringLiteral("select cast(DIG_DATAHORA as varchar(24)) from GONDOLAS;")).left(19),
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY2(stamp >= before && stamp <= after, qPrintable(stamp.toString()));
+
+    QCOMPARE(m_window.log, (QStringList{QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg"),
+                                        QStringLiteral("       Código Interno: 102 - Preço:4")}));
+    QCOMPARE(m_window.code, QString());
+    QCOMPARE(m_window.description, QString());
+    QCOMPARE(m_window.price, QStringLiteral("0"));
+    QVERIFY(m_window.focusOnBarcode);
+    QVERIFY(!m_components->IBDatabase1.Connected());
+}
+
+void TestScanCycle::productAlreadyListed()
+{
+    m_db->run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO) values (101, 15.9); commit;"));
+    scan(QStringLiteral("7891000100103"));
+    addToShelfList(m_window, m_components->view);
+    QCOMPARE(m_window.messages, QStringList{QStringLiteral("Produto já está na lista para emitir etiqueta.")});
+    QCOMPARE(rows(), 1);
+    QVERIFY(m_window.log.isEmpty());
+    QCOMPARE(m_window.code, QString());
+    QCOMPARE(m_window.price, QStringLiteral("0"));
+    QVERIFY(m_window.focusOnBarcode);
+    QVERIFY(!m_components->IBDatabase1.Connected());
+}
+
+void TestScanCycle::serverDownAtConfirmThenBack()
+{
+    scan(QStringLiteral("7891000400401"));
+    QCOMPARE(m_window.code, QStringLiteral("104"));
+    TestServer::kill();
+    addToShelfList(m_window, m_components->view);
+    TestServer::start();
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
+    QVERIFY(m_window.focusOnBarcode);
+    // The entry is kept, so the operator can confirm again.
+    QCOMPARE(m_window.code, QStringLiteral("104"));
+    QCOMPARE(m_window.description, QStringLiteral("Café Torrado 500g"));
+    QCOMPARE(m_window.price, QStringLiteral("21,5"));
+    QVERIFY(m_window.log.isEmpty());
+    QCOMPARE(rows(), 0);
+
+    m_window.messages.clear();
+    addToShelfList(m_window, m_components->view);
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(rows(QStringLiteral("GON_PRDCODIGO = 104")), 1);
+    QCOMPARE(m_window.log.size(), 2);
+}
+
+void TestScanCycle::serverRuleRefusesTheRow()
+{
+    m_db->run(QStringLiteral(
+        "CREATE EXCEPTION EX_SEM_ETIQUETA 'Produto sem etiqueta de gôndola: fora de linha';\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER TG_GONDOLAS_LINHA FOR GONDOLAS BEFORE INSERT AS BEGIN\n"
+        "  IF (NEW.GON_PRDCODIGO = 101) THEN EXCEPTION EX_SEM_ETIQUETA;\nEND^\n"
+        "SET TERM ; ^\nCOMMIT;"));
+    scan(QStringLiteral("7891000100103"));
+    addToShelfList(m_window, m_components->view);
+    QCOMPARE(m_window.messages.size(), 1);
+    const QString message = m_window.messages.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Erro :")), qPrintable(message));
+    for (const char* part : {"EX_SEM_ETIQUETA", "Produto sem etiqueta de gôndola: fora de linha", "TG_GONDOLAS_LINHA"})
+        QVERIFY2(message.contains(QString::fromUtf8(part)), qPrintable(message));
+    QVERIFY(m_window.log.isEmpty());
+    QCOMPARE(m_window.code, QStringLiteral("101"));
+    QCOMPARE(rows(), 0);
+    // The dataset's cached row from the failure is dropped on the next try.
+    scan(QStringLiteral("7891000400401"));
+    addToShelfList(m_window, m_components->view);
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_db->scalar(QStringLiteral("select cast(list(GON_PRDCODIGO) as varchar(200)) from GONDOLAS;")), QStringLiteral("104"));
+}
+
+void TestScanCycle::codeThatIsNotAnInteger_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("letters") << "2000000000015" << "A12" << "";
+    QTest::newRow("fraction, which the server would round") << "2000000000022" << "12.5" << "";
+    QTest::newRow("leading zeros are a number") << "2000000000039" << "00123" << "123";
+}
+
+void TestScanCycle::codeThatIsNotAnInteger()
+{
+    QFETCH(QString, barcode);
+    QFETCH(QString, code);
+    QFETCH(QString, stored);
+    TestDatabase textCodes(QStringLiteral("retail_text_codes.sql"));
+    TestSettingsScope settings(textCodes);
+    m_window.scan(barcode);
+    lookupProduct(m_window, m_components->view);
+    QCOMPARE(m_window.code, code);
+    addToShelfList(m_window, m_components->view);
+    // A failed addition leaves its connection for the next one to close.
+    m_components->IBDatabase1.Close();
+    const QString rowsThere = textCodes.scalar(QStringLiteral("select cast(list(GON_PRDCODIGO) as varchar(200)) from GONDOLAS;"));
+    if (stored.isEmpty()) {
+        QCOMPARE(m_window.messages.size(), 1);
+        QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :'%1'").arg(code)),
+                 qPrintable(m_window.messages.first()));
+        QVERIFY(m_window.log.isEmpty());
+        QCOMPARE(m_window.code, code);
+        QCOMPARE(rowsThere, QStringLiteral("<null>"));
+    } else {
+        QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+        QCOMPARE(rowsThere, stored);
+    }
+}
+
+void TestScanCycle::connectionFailures_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("wrong password") << "senha-errada" << "Your user name and password are not defined";
+    QTest::newRow("missing database") << "" << "I/O error";
+}
+
+void TestScanCycle::connectionFailures()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    std::unique_ptr<TestSettingsScope> scope;
+    if (!password.isEmpty()) {
+        scope = std::make_unique<TestSettingsScope>(*m_db, password);
+    } else {
+        ConnectionSettings settings = ConnectionSettings::load();
+        settings.location = TestServer::address() + QStringLiteral(":/nao/existe/LOJA.FDB");
+        settings.save();
+        settings.storePassword(TestServer::password());
+    }
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
+    QVERIFY2(m_window.messages.first().contains(expected), qPrintable(m_window.messages.first()));
+    QVERIFY(!m_window.messages.first().contains(QStringLiteral("senha-errada")));
+    QVERIFY(m_window.focusOnBarcode);
+    QCOMPARE(m_window.code, QString());
+    QCOMPARE(m_window.price, QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TestScanCycle)
+#include "tst_scan_cycle.moc"

@@ -1,0 +1,103 @@
+// The whole cycle in the real window, typed as a keyboard-wedge scanner
+// types: the digits, Enter; then Enter on Confirmar.
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "TestSettingsScope.h"
+#include "TsBitBtn.h"
+#include "TsEdit.h"
+#include "TsMemo.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QtTest>
+
+// The real handlers; only the message boxes are recorded instead of shown.
+class ScannedForm : public TForm1 {
+public:
+    QStringList messages;
+    void showMessage(const QString& text) override { messages << text; }
+};
+
+class TestScanner : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void scanEnterEnterTwice();
+    void unknownBarcodeThenTheRightOne();
+
+private:
+    void scanInto(const QString& barcode)
+    {
+        QTest::keyClicks(QApplication::focusWidget(), barcode);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    void open(ScannedForm& form)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_COMPARE(QApplication::focusWidget(), form.sEdit1);
+    }
+};
+
+void TestScanner::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+}
+
+void TestScanner::scanEnterEnterTwice()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db);
+    ScannedForm form;
+    open(form);
+
+    scanInto(QStringLiteral("7891000100103"));
+    QCOMPARE(QApplication::focusWidget(), form.sBitBtn1);
+    QCOMPARE(form.codeText(), QStringLiteral("101"));
+    QCOMPARE(form.descriptionText(), QStringLiteral("Pão Francês kg"));
+    QCOMPARE(form.priceText(), QStringLiteral("15,9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.sEdit1);
+    QCOMPARE(form.codeText(), QString());
+
+    // The next scan replaces the last barcode.
+    scanInto(QStringLiteral("7891000200209"));
+    QCOMPARE(form.barcodeText(), QStringLiteral("7891000200209"));
+    QCOMPARE(form.priceText(), QStringLiteral("4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QVERIFY2(form.messages.isEmpty(), qPrintable(form.messages.join('|')));
+    QCOMPARE(form.sMemo1->toPlainText(),
+             QStringLiteral("Item adicionado: 7891000100103 - Pão Francês kg\n"
+                            "       Código Interno: 101 - Preço:15,9\n"
+                            "Item adicionado: 7891000200209 - Maçã Gala kg\n"
+                            "       Código Interno: 102 - Preço:4"));
+    QCOMPARE(db.scalar(QStringLiteral("select cast(list(GON_PRDCODIGO || ':' || GON_PRECO, ' ') as varchar(200)) "
+                                      "from (select * from GONDOLAS order by GON_PRDCODIGO);")),
+             QStringLiteral("101:15.90000000000000 102:4.000000000000000"));
+    QVERIFY(!form.IBDatabase1.Connected());
+}
+
+void TestScanner::unknownBarcodeThenTheRightOne()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db);
+    ScannedForm form;
+    open(form);
+
+    scanInto(QStringLiteral("1234"));
+    QCOMPARE(form.messages, QStringList{QStringLiteral("Produto não encontrado")});
+    QCOMPARE(QApplication::focusWidget(), form.sEdit1);
+    // Back in the barcode field the next scan replaces the unknown one.
+    scanInto(QStringLiteral("78910005"));
+    QCOMPARE(form.codeText(), QStringLiteral("105"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(form.messages.size(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS where GON_PRDCODIGO = 105;")), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestScanner)
+#include "tst_scanner.moc"
