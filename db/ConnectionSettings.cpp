@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "PasswordStore.h"
+#include "ServerReachability.h"
 
 #include <QSettings>
 
@@ -63,7 +64,10 @@ void ConnectionSettings::requireComplete() const
 QStringList ConnectionSettings::connectionParams() const
 {
     requireComplete();
-    const QString password = PasswordStore::read(passwordKey()).value_or(QString());
+    // The embedded engine checks no password: a machine without a
+    // credential store can still open a local database.
+    const bool embedded = !serverAddressOf(location).remote;
+    const QString password = embedded ? QString() : PasswordStore::read(passwordKey()).value_or(QString());
     return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
             QStringLiteral("lc_ctype=WIN1252")};
 }

@@ -23,7 +23,8 @@ public:
     void storePassword(const QString& password) const;
 
     // The connection parameters for these settings: user_name, password
-    // (empty when none is stored) and lc_ctype=WIN1252. Throws
+    // (empty when none is stored, or the location is a local file for the
+    // embedded engine) and lc_ctype=WIN1252. Throws
     // DatabaseError when location or user is missing, or the store fails.
     QStringList connectionParams() const;
     // Throws DatabaseError with the how-to when location or user is missing.

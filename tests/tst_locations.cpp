@@ -1,0 +1,47 @@
+#include "ServerReachability.h"
+
+#include <QtTest>
+
+class TestLocations : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+};
+
+void TestLocations::parse_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("host:path") << "servidor:/dados/LOJA.FDB" << true << "servidor" << "3050";
+    QTest::newRow("host:alias") << "192.168.0.10:loja" << true << "192.168.0.10" << "3050";
+    QTest::newRow("host/port:path") << "servidor/3051:C:\\Dados\\LOJA.FDB" << true << "servidor" << "3051";
+    QTest::newRow("host/service:path") << "servidor/gds_db:/x.fdb" << true << "servidor" << "gds_db";
+    QTest::newRow("ipv6") << "[::1]/3055:/x.fdb" << true << "::1" << "3055";
+    QTest::newRow("url") << "inet://servidor:3052//dados/x.fdb" << true << "servidor" << "3052";
+    QTest::newRow("url without port") << "inet4://servidor/loja" << true << "servidor" << "3050";
+    QTest::newRow("unix path") << "/home/loja/demo.fdb" << false << "" << "";
+    QTest::newRow("unix path with colon") << "/home/loja/a:b.fdb" << false << "" << "";
+    QTest::newRow("windows path") << "C:\\Dados\\LOJA.FDB" << false << "" << "";
+    QTest::newRow("relative file") << "demo.fdb" << false << "" << "";
+    QTest::newRow("named pipe") << "\\\\servidor\\loja" << false << "" << "";
+}
+
+void TestLocations::parse()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, remote);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    const ServerAddress address = serverAddressOf(location);
+    QCOMPARE(address.remote, remote);
+    if (remote) {
+        QCOMPARE(address.host, host);
+        QCOMPARE(address.port, port);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestLocations)
+#include "tst_locations.moc"
