@@ -1,6 +1,9 @@
 // gondola-config: the connection settings, for whoever deploys Gôndola.
 #include "ConnectionSettings.h"
 #include "DatabaseError.h"
+#include "SchemaCheck.h"
+#include "TIBDatabase.h"
+#include "TIBTransaction.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -27,6 +30,7 @@ int usage()
 {
     err() << "uso: gondola-config show\n"
              "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--password-stdin]\n"
+             "     gondola-config check\n"
              "LOCAL: servidor:caminho, servidor/porta:caminho ou o caminho de um arquivo local\n";
     err().flush();
     return 2;
@@ -82,6 +86,35 @@ int set(const QStringList& args)
     return 0;
 }
 
+// Connects as the window does and checks what Gôndola reads and writes.
+int check()
+{
+    const ConnectionSettings settings = ConnectionSettings::load();
+    TIBDatabase database;
+    TIBTransaction transaction;
+    database.setDefaultTransaction(&transaction);
+    transaction.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+    QStringList problems;
+    try {
+        settings.requireComplete();
+        database.setDatabaseName(settings.location);
+        database.Params = settings.connectionParams();
+        database.Open();
+    } catch (const DatabaseError& error) {
+        err() << "Não foi possível conectar a " << settings.location << ": "
+              << QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+        return 1;
+    }
+    problems = checkRetailSchema(database, transaction);
+    database.Close();
+    for (const QString& problem : problems)
+        out() << problem << '\n';
+    if (!problems.isEmpty())
+        return 1;
+    out() << "Tudo certo: " << settings.location << " tem as tabelas, as colunas e as permissões de que o Gôndola precisa.\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,6 +126,8 @@ int main(int argc, char** argv)
     try {
         if (args.first() == QLatin1String("show") && args.size() == 1)
             return show();
+        if (args.first() == QLatin1String("check") && args.size() == 1)
+            return check();
         if (args.first() == QLatin1String("set"))
             return set(args.mid(1));
         return usage();

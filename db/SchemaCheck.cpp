@@ -1,0 +1,77 @@
+#include "SchemaCheck.h"
+
+#include "TField.h"
+#include "TIBQuery.h"
+
+#include <set>
+
+namespace {
+
+struct Need {
+    const char* table;
+    QStringList columns;
+    const char* privilege;      // RDB$PRIVILEGE code
+    const char* privilegeName;
+};
+
+const Need kNeeds[] = {
+    {"BARRAS", {"BRR_BARRA", "PRD_CODIGO"}, "S", "SELECT"},
+    {"PRODUTOS", {"PRD_CODIGO", "PRD_DESCRICAO", "PRD_VENDA"}, "S", "SELECT"},
+    {"GONDOLAS", {"GON_PRDCODIGO", "GON_PRECO", "GON_TIPO", "DIG_USUARIO", "DIG_DATAHORA", "DIG_ESTACAO"}, "I", "INSERT"},
+};
+
+std::set<QString> columnsOf(TIBQuery& q, const QString& table)
+{
+    // One row with every column name: the query keeps only its current row.
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(QStringLiteral("select cast(list(trim(RDB$FIELD_NAME), ',') as varchar(8000)) "
+                             "from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T"));
+    q.ParamByName(QStringLiteral("T")).setAsString(table);
+    q.Open();
+    std::set<QString> names;
+    for (const QString& name : q.Fields(0).AsString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        names.insert(name);
+    return names;
+}
+
+bool mayUse(TIBQuery& q, const QString& table, const QString& privilege)
+{
+    // The owner, SYSDBA and RDB$ADMIN may do anything; others need a grant
+    // to themselves, to PUBLIC or to the role they connected with.
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(QStringLiteral(
+        "select count(*) from RDB$DATABASE where CURRENT_USER = 'SYSDBA' or CURRENT_ROLE = 'RDB$ADMIN' "
+        "or exists (select 1 from RDB$RELATIONS r where r.RDB$RELATION_NAME = :T1 and trim(r.RDB$OWNER_NAME) = CURRENT_USER) "
+        "or exists (select 1 from RDB$USER_PRIVILEGES p where p.RDB$RELATION_NAME = :T2 and p.RDB$PRIVILEGE = :P "
+        "and (trim(p.RDB$USER) in (CURRENT_USER, 'PUBLIC') or trim(p.RDB$USER) = CURRENT_ROLE))"));
+    q.ParamByName(QStringLiteral("T1")).setAsString(table);
+    q.ParamByName(QStringLiteral("T2")).setAsString(table);
+    q.ParamByName(QStringLiteral("P")).setAsString(privilege);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+} // namespace
+
+QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction)
+{
+    TIBQuery q(&database, &transaction);
+    QStringList problems;
+    for (const Need& need : kNeeds) {
+        const QString table = QString::fromLatin1(need.table);
+        const std::set<QString> present = columnsOf(q, table);
+        if (present.empty()) {
+            problems << QStringLiteral("Tabela %1 não encontrada.").arg(table);
+            continue;
+        }
+        for (const QString& column : need.columns)
+            if (!present.count(column))
+                problems << QStringLiteral("Coluna %1.%2 não encontrada.").arg(table, column);
+        if (!mayUse(q, table, QString::fromLatin1(need.privilege)))
+            problems << QStringLiteral("O usuário não tem permissão de %1 na tabela %2.")
+                            .arg(QString::fromLatin1(need.privilegeName), table);
+    }
+    return problems;
+}
