@@ -99,7 +99,15 @@ void TestWindow::geometry()
     QFETCH(QString, name);
     QFETCH(QRect, rect);
     QCOMPARE(m_form->size(), QSize(683, 303));
-    QCOMPARE(control(name)->geometry(), rect);
+    const QRect actual = control(name)->geometry();
+    if (!name.startsWith(QLatin1String("sLabel"))) {
+        QCOMPARE(actual, rect);
+        return;
+    }
+    // A caption keeps its place and grows to its text in a font wider than Tahoma.
+    QCOMPARE(actual.topLeft(), rect.topLeft());
+    QVERIFY(actual.width() >= rect.width() && actual.height() >= rect.height());
+    QVERIFY(actual.width() >= control(name)->sizeHint().width());
 }
 
 void TestWindow::logAreaFollowsTheBottomEdge()

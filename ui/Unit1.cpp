@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <algorithm>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -35,6 +37,14 @@ QFont windowFont()
 bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
 constexpr int kLogHeight = 136;
+
+// Captions size themselves to their text, as they did in Tahoma: in a wider
+// font the given size would cut "Código de Barras" short.
+void placeCaption(QLabel* label, int left, int top, int width, int height)
+{
+    const QSize text = label->sizeHint();
+    label->setGeometry(left, top, std::max(width, text.width()), std::max(height, text.height()));
+}
 
 } // namespace
 
@@ -80,11 +90,11 @@ void TForm1::createControls()
     sBitBtn1 = new TsBitBtn(this);
     sMemo1 = new TsMemo(this);
 
-    sLabel1->setGeometry(40, 40, 82, 13);
+    placeCaption(sLabel1, 40, 40, 82, 13);
     sEdit1->setGeometry(48, 59, 121, 21);
     sEdit2->setGeometry(175, 59, 344, 21);
-    sLabel2->setGeometry(175, 86, 72, 13);
-    sLabel3->setGeometry(319, 86, 27, 13);
+    placeCaption(sLabel2, 175, 86, 72, 13);
+    placeCaption(sLabel3, 319, 86, 27, 13);
     sEdit3->setGeometry(175, 99, 121, 21);
     sCalcEdit1->setGeometry(320, 99, 121, 21);
     sBitBtn1->setGeometry(110, 136, 75, 25);

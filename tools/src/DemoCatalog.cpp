@@ -2,20 +2,44 @@
 
 #include <QStringList>
 #include <random>
+#include <vector>
 
 namespace {
 
-const QStringList kNouns = {
-    "Arroz", "Feijão", "Açúcar", "Café", "Macarrão", "Óleo de Soja", "Leite", "Pão de Forma", "Biscoito",
-    "Sabão em Pó", "Detergente", "Água Mineral", "Refrigerante", "Suco", "Farinha de Trigo", "Fubá",
-    "Manteiga", "Queijo Muçarela", "Presunto", "Iogurte", "Achocolatado", "Molho de Tomate", "Sardinha",
-    "Atum", "Sal", "Vinagre", "Azeite", "Chocolate", "Papel Higiênico", "Esponja", "Amaciante",
-    "Creme Dental", "Sabonete", "Xampu", "Maçã", "Limão", "Pêssego em Calda", "Requeijão"};
-const QStringList kVarieties = {"Tradicional", "Integral", "Light", "Orgânico", "Extra", "Premium",
-                                "Zero Açúcar", "Com Limão", "Sem Lactose", "Tipo 1", "Natural", "Clássico"};
+struct Kind {
+    QString noun;
+    QStringList varieties;
+    QStringList sizes;
+};
+
+const std::vector<Kind> kKinds = {
+    {"Arroz", {"Tipo 1", "Integral", "Parboilizado"}, {"1kg", "2kg", "5kg"}},
+    {"Feijão", {"Carioca", "Preto", "Fradinho"}, {"500g", "1kg"}},
+    {"Açúcar", {"Refinado", "Cristal", "Mascavo"}, {"1kg", "2kg", "5kg"}},
+    {"Café", {"Tradicional", "Extraforte", "Descafeinado"}, {"250g", "500g"}},
+    {"Macarrão", {"Espaguete", "Parafuso", "Penne"}, {"500g", "1kg"}},
+    {"Óleo de Soja", {"Refinado"}, {"900ml"}},
+    {"Leite", {"Integral", "Desnatado", "Sem Lactose"}, {"1L"}},
+    {"Pão de Forma", {"Tradicional", "Integral"}, {"400g", "500g"}},
+    {"Biscoito", {"Água e Sal", "Maisena", "Recheado Chocolate"}, {"200g", "400g"}},
+    {"Sabão em Pó", {"Multiação", "Coco"}, {"800g", "1,6kg"}},
+    {"Detergente", {"Neutro", "Limão", "Maçã"}, {"500ml"}},
+    {"Água Mineral", {"Sem Gás", "Com Gás"}, {"500ml", "1,5L", "5L"}},
+    {"Refrigerante", {"Cola", "Guaraná", "Laranja"}, {"350ml", "2L"}},
+    {"Suco", {"Uva", "Laranja", "Pêssego", "Maracujá"}, {"200ml", "1L"}},
+    {"Farinha de Trigo", {"Tradicional", "Integral"}, {"1kg", "5kg"}},
+    {"Manteiga", {"Com Sal", "Sem Sal"}, {"200g", "500g"}},
+    {"Queijo Muçarela", {"Fatiado", "Peça"}, {"150g", "500g"}},
+    {"Iogurte", {"Natural", "Morango", "Coco"}, {"170g", "900g"}},
+    {"Molho de Tomate", {"Tradicional", "Manjericão"}, {"340g"}},
+    {"Papel Higiênico", {"Folha Dupla", "Folha Simples"}, {"4 rolos", "12 rolos"}},
+    {"Creme Dental", {"Menta", "Branqueador"}, {"90g"}},
+    {"Sabonete", {"Erva-Doce", "Glicerina", "Aveia"}, {"90g"}},
+    {"Maçã", {"Gala", "Fuji"}, {"kg"}},
+    {"Requeijão", {"Cremoso", "Light"}, {"200g"}},
+};
 const QStringList kBrands = {"Bom Preço", "São Jorge", "Boa Safra", "Ouro Verde", "Três Corações", "Da Fazenda",
                              "Estrela", "Primavera", "União", "Nordeste", "Serra Azul", "Pérola"};
-const QStringList kSizes = {"1kg", "500g", "2L", "350ml", "200g", "5kg", "1L", "90g", "12un", "400g", "1,5L", "250g"};
 
 QString pick(const QStringList& list, std::mt19937& random)
 {
@@ -42,19 +66,20 @@ DemoCatalog makeDemoCatalog(int productCount)
         const int code = 1000 + i;
         DemoProduct product;
         product.code = code;
+        const Kind& kind = kKinds.at(random() % kKinds.size());
         product.description = QStringLiteral("%1 %2 %3 %4")
-                                  .arg(pick(kNouns, random), pick(kVarieties, random), pick(kBrands, random),
-                                       pick(kSizes, random));
+                                  .arg(kind.noun, pick(kind.varieties, random), pick(kBrands, random),
+                                       pick(kind.sizes, random));
         const int cents = 99 + int(random() % 9900);
         product.price = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
         catalog.products.push_back(product);
 
         // Most products carry an EAN-13; some a short EAN-8 or an imported UPC-A.
-        const unsigned kind = random() % 10;
-        if (kind < 8)
+        const unsigned barcodeKind = random() % 10;
+        if (barcodeKind < 8)
             catalog.barcodes.push_back({withCheckDigit(QStringLiteral("7891%1").arg(code, 8, 10, QLatin1Char('0'))), code,
                                         QStringLiteral("EAN-13")});
-        else if (kind == 8)
+        else if (barcodeKind == 8)
             catalog.barcodes.push_back({withCheckDigit(QStringLiteral("789%1").arg(code, 4, 10, QLatin1Char('0'))), code,
                                         QStringLiteral("EAN-8")});
         else

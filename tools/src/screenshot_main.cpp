@@ -1,6 +1,6 @@
-// gondola-screenshot FILE.png: the entry window as it looks mid-shift, one
-// product looked up and two already added, saved as a picture.
-#include "TsEdit.h"
+// gondola-screenshot FILE.png: the entry window as it looks mid-shift on the
+// demo catalogue, two products added and a third looked up, as a picture.
+#include "DemoCatalog.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -15,15 +15,26 @@ int main(int argc, char** argv)
         fprintf(stderr, "uso: gondola-screenshot ARQUIVO.png\n");
         return 2;
     }
+    const DemoCatalog catalog = makeDemoCatalog(3000);
     TForm1 form;
-    form.appendLog(QStringLiteral("Item adicionado: 7891000010012 - Pão Francês kg"));
-    form.appendLog(QStringLiteral("       Código Interno: 1001 - Preço:4"));
-    form.appendLog(QStringLiteral("Item adicionado: 78910057 - Café Torrado Tradicional Três Corações 500g"));
-    form.appendLog(QStringLiteral("       Código Interno: 1005 - Preço:21,5"));
-    form.setBarcodeText(QStringLiteral("7891000010241"));
-    form.setCodeText(QStringLiteral("1024"));
-    form.setDescriptionText(QStringLiteral("Feijão Integral Boa Safra 1kg"));
-    form.setPriceValue(8.49);
+    // What the lookup and the addition would have written for these three.
+    const auto shown = [&](int index) {
+        const DemoProduct& product = catalog.products.at(size_t(index));
+        for (const DemoBarcode& barcode : catalog.barcodes)
+            if (barcode.code == product.code) {
+                form.setBarcodeText(barcode.barcode);
+                break;
+            }
+        form.setCodeText(QString::number(product.code));
+        form.setDescriptionText(product.description);
+        form.setPriceValue(product.price.toDouble());
+    };
+    for (int index : {0, 4}) {
+        shown(index);
+        form.appendLog(QStringLiteral("Item adicionado: ") + form.barcodeText() + QStringLiteral(" - ") + form.descriptionText());
+        form.appendLog(QStringLiteral("       Código Interno: ") + form.codeText() + QStringLiteral(" - Preço:") + form.priceText());
+    }
+    shown(23);
     form.show();
     form.focusBarcode();
     int status = 1;
