@@ -2,10 +2,10 @@
 // finds its products.
 #include "ConnectionSettings.h"
 #include "ProductLookup.h"
-#include "RecordingWindow.h"
+#include "HeadlessEntryWindow.h"
 #include "ShelfAddition.h"
 #include "TIBQuery.h"
-#include "TestShelfComponents.h"
+#include "StandaloneComponents.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -36,7 +36,7 @@ private:
     QStringList column(const QString& sql);
     QTemporaryDir m_dir;
     QString m_path;
-    std::unique_ptr<TestShelfComponents> m_components;
+    std::unique_ptr<StandaloneComponents> m_components;
 };
 
 void TestDemoDatabase::initTestCase()
@@ -51,7 +51,7 @@ void TestDemoDatabase::initTestCase()
     settings.location = m_path;
     settings.user = QStringLiteral("SYSDBA");
     settings.save();
-    m_components = std::make_unique<TestShelfComponents>();
+    m_components = std::make_unique<StandaloneComponents>();
 }
 
 QStringList TestDemoDatabase::column(const QString& sql)
@@ -98,7 +98,7 @@ void TestDemoDatabase::specialCasesArePresent()
 
 void TestDemoDatabase::windowFindsAndAddsAProduct()
 {
-    RecordingWindow window;
+    HeadlessEntryWindow window;
     window.scan(QStringLiteral("7891000010013"));
     lookupProduct(window, m_components->view);
     QCOMPARE(window.code, QStringLiteral("1001"));

@@ -1,12 +1,12 @@
 // The lookup and the addition, driven through the window operations, over
 // a real retail database on the private server.
 #include "ProductLookup.h"
-#include "RecordingWindow.h"
+#include "HeadlessEntryWindow.h"
 #include "ShelfAddition.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 #include "TestSettingsScope.h"
-#include "TestShelfComponents.h"
+#include "StandaloneComponents.h"
 
 #include <QtTest>
 #include <memory>
@@ -45,8 +45,8 @@ private:
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TestSettingsScope> m_settings;
-    std::unique_ptr<TestShelfComponents> m_components;
-    RecordingWindow m_window;
+    std::unique_ptr<StandaloneComponents> m_components;
+    HeadlessEntryWindow m_window;
 };
 
 void TestScanCycle::initTestCase()
@@ -60,8 +60,8 @@ void TestScanCycle::init()
 {
     m_db = std::make_unique<TestDatabase>(QStringLiteral("retail.sql"));
     m_settings = std::make_unique<TestSettingsScope>(*m_db);
-    m_components = std::make_unique<TestShelfComponents>();
-    m_window = RecordingWindow();
+    m_components = std::make_unique<StandaloneComponents>();
+    m_window = HeadlessEntryWindow();
 }
 
 void TestScanCycle::cleanup()

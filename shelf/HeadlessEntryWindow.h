@@ -6,8 +6,10 @@
 #include <QStringList>
 
 // The entry window without a screen: fields in memory, the price with the
-// same rounding as the real field, messages and log lines recorded.
-class RecordingWindow : public EntryWindow {
+// same rounding as the real field, messages and log lines recorded. For
+// whatever drives the lookup and the addition without a person: the load
+// stations, the benchmark and the tests.
+class HeadlessEntryWindow : public EntryWindow {
 public:
     QString barcode, description, code, price = QStringLiteral("0");
     QStringList messages, log;

@@ -7,9 +7,9 @@
 #include "TIBQuery.h"
 #include "TIBTransaction.h"
 
-// The window's database components without the window, set up as it sets
-// them up.
-struct TestShelfComponents {
+// The window's database components without the window, set up as the
+// window sets them up: for the load stations, the benchmark and the tests.
+struct StandaloneComponents {
     TIBDatabase IBDatabase1;
     TIBTransaction IBTransaction1;
     TIBDataSet IBDataSet1{&IBDatabase1, &IBTransaction1};
@@ -24,5 +24,5 @@ struct TestShelfComponents {
                          IBDataSet1GON_PRDCODIGO, IBDataSet1GON_PRECO, IBDataSet1GON_TIPO, IBDataSet1DIG_USUARIO,
                          IBDataSet1DIG_DATAHORA, IBDataSet1DIG_ESTACAO};
 
-    TestShelfComponents() { configureShelfComponents(view); }
+    StandaloneComponents() { configureShelfComponents(view); }
 };
