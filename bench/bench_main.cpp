@@ -1,0 +1,243 @@
+// gondola-bench: what a scan costs in Gôndola against the floor, the bare
+// client calls, on the private server and on the embedded engine, and how
+// the lookup grows with the catalogue. Run through tools/bench.
+#include "Catalogue.h"
+#include "ClientLibrary.h"
+#include "ConnectionSettings.h"
+#include "FloorClient.h"
+#include "HeadlessEntryWindow.h"
+#include "ProductLookup.h"
+#include "ServerReachability.h"
+#include "ShelfAddition.h"
+#include "StandaloneComponents.h"
+#include "TIBQuery.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTextStream>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Stats {
+    double median = 0;
+    double p99 = 0;
+};
+
+Stats summarize(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    Stats s;
+    s.median = ms[ms.size() / 2];
+    s.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    return s;
+}
+
+template <class F>
+double timeMs(F&& f)
+{
+    QElapsedTimer clock;
+    clock.start();
+    f();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+QString barcodeOf(int code) { return QString::asprintf(kBarcodeFormat, code); }
+
+void useSettings(const TestDatabase& db, bool embedded)
+{
+    ConnectionSettings settings;
+    settings.location = db.location();
+    settings.user = embedded ? QStringLiteral("SYSDBA") : TestServer::user();
+    settings.save();
+    if (!embedded)
+        settings.storePassword(TestServer::password());
+}
+
+struct Pair {
+    Stats gondola, floor;
+    double ratio() const { return gondola.median / floor.median; }
+};
+
+void row(const QString& what, const Pair& p)
+{
+    out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+               .arg(what)
+               .arg(p.gondola.median, 0, 'f', 2)
+               .arg(p.gondola.p99, 0, 'f', 2)
+               .arg(p.floor.median, 0, 'f', 2)
+               .arg(p.floor.p99, 0, 'f', 2)
+               .arg(p.ratio(), 0, 'f', 3);
+    out.flush();
+}
+
+// Lookups and additions, Gôndola and floor taking turns so that both see
+// the same machine.
+std::pair<Pair, Pair> measureEngine(TestDatabase::Engine engine, int iterations)
+{
+    const bool embedded = engine == TestDatabase::Engine::Embedded;
+    TestDatabase db(QString{}, engine);
+    fillCatalogue(db, 4 * iterations);
+    useSettings(db, embedded);
+    const QStringList params = db.params();
+    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
+                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString());
+
+    StandaloneComponents components;
+    HeadlessEntryWindow window;
+    std::mt19937 random(7);
+    std::vector<double> gLookup, fLookup, gAdd, fAdd;
+    const int warmup = 5;
+    for (int i = -warmup; i < iterations; ++i) {
+        const int code = 1 + int(random() % unsigned(4 * iterations));
+        window.scan(barcodeOf(code));
+        const double g = timeMs([&] { lookupProduct(window, components.view); });
+        const double f = timeMs([&] { floor.lookup(barcodeOf(code).toStdString()); });
+        if (window.code != QString::number(code) || !window.messages.isEmpty())
+            qFatal("lookup went wrong: %s", qPrintable(window.messages.join('|')));
+        if (i >= 0) {
+            gLookup.push_back(g);
+            fLookup.push_back(f);
+        }
+    }
+    // Each addition adds a product not on the list yet: the path that writes.
+    for (int i = -warmup; i < iterations; ++i) {
+        const int code = 1000000 + warmup + i;
+        window.scan(barcodeOf(code));
+        window.code = QString::number(code);
+        window.description = QStringLiteral("Produto");
+        window.setPriceValue(9.9);
+        const double g = timeMs([&] { addToShelfList(window, components.view); });
+        if (window.log.size() != 2 * (i + warmup + 1))
+            qFatal("addition went wrong: %s", qPrintable(window.messages.join('|')));
+        const double f = timeMs([&] { floor.addition(code + 1000000, 9.9); });
+        if (i >= 0) {
+            gAdd.push_back(g);
+            fAdd.push_back(f);
+        }
+    }
+    components.IBDatabase1.Close();
+    return {Pair{summarize(gLookup), summarize(fLookup)}, Pair{summarize(gAdd), summarize(fAdd)}};
+}
+
+double catalogueLookupMs(int products, int iterations)
+{
+    TestDatabase db(QString{}, TestDatabase::Engine::Server);
+    fillCatalogue(db, products);
+    useSettings(db, false);
+    StandaloneComponents components;
+    HeadlessEntryWindow window;
+    std::mt19937 random(11);
+    std::vector<double> ms;
+    for (int i = -5; i < iterations; ++i) {
+        const int code = 1 + int(random() % unsigned(products));
+        window.scan(barcodeOf(code));
+        const double t = timeMs([&] { lookupProduct(window, components.view); });
+        if (window.code != QString::number(code))
+            qFatal("catalogue lookup went wrong");
+        if (i >= 0)
+            ms.push_back(t);
+    }
+    const Stats s = summarize(ms);
+    out << QStringLiteral("| %1 | %2 | %3 |\n").arg(products).arg(s.median, 0, 'f', 2).arg(s.p99, 0, 'f', 2);
+    out.flush();
+    return s.median;
+}
+
+// Where the time of one connect goes, each step on its own.
+void breakdown(int iterations)
+{
+    TestDatabase db(QString{}, TestDatabase::Engine::Server);
+    fillCatalogue(db, 10);
+    useSettings(db, false);
+    std::vector<double> settingsMs, probeMs, openCloseMs, layerMs, floorMs;
+    const QStringList fixed = db.params();
+    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
+                      fixed.at(0).section('=', 1).toStdString(), fixed.at(1).section('=', 1).toStdString());
+    for (int i = 0; i < iterations; ++i) {
+        QStringList params;
+        settingsMs.push_back(timeMs([&] { params = ConnectionSettings::load().connectionParams(); }));
+        probeMs.push_back(timeMs([&] { ensureServerReachable(db.location(), 15); }));
+        TIBDatabase database;
+        database.setDatabaseName(db.location());
+        database.Params = params;
+        openCloseMs.push_back(timeMs([&] {
+            database.Open();
+            database.Close();
+        }));
+        // The lookup through the layer, with its probe but without the settings.
+        TIBTransaction transaction;
+        transaction.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+        database.setDefaultTransaction(&transaction);
+        layerMs.push_back(timeMs([&] {
+            database.Open();
+            TIBQuery query(&database, &transaction);
+            query.SQL.Add(QStringLiteral("select a.prd_codigo, b.prd_descricao, b.prd_venda"));
+            query.SQL.Add(QStringLiteral("from barras a left outer join produtos b on (a.prd_codigo = b.prd_codigo)"));
+            query.SQL.Add(QStringLiteral("where a.brr_barra = :barra"));
+            query.ParamByName(QStringLiteral("barra")).setAsString(barcodeOf(5));
+            query.Open();
+            query.FetchAll();
+            query.Close();
+            database.Close();
+        }));
+        floorMs.push_back(timeMs([&] { floor.lookup(barcodeOf(5).toStdString()); }));
+    }
+    out << "\n## One connect, step by step, server on loopback (ms)\n\n| step | median | p99 |\n|---|---|---|\n";
+    const auto line = [](const char* what, const std::vector<double>& ms) {
+        const Stats s = summarize(ms);
+        out << QStringLiteral("| %1 | %2 | %3 |\n").arg(QLatin1String(what)).arg(s.median, 0, 'f', 3).arg(s.p99, 0, 'f', 3);
+    };
+    line("settings file and password from the keyring", settingsMs);
+    line("reachability probe (TCP connect)", probeMs);
+    line("attach, dialect query, detach", openCloseMs);
+    line("lookup through the database layer, settings aside", layerMs);
+    line("lookup, floor", floorMs);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!TestServer::available())
+        qFatal("%s", TestServer::kMissing);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--iterations"));
+    const int iterations = at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;
+    const bool quick = args.contains(QStringLiteral("--quick"));
+
+    out << "## Per operation (ms)\n\n"
+           "| operation | Gôndola median | Gôndola p99 | floor median | floor p99 | ratio |\n"
+           "|---|---|---|---|---|---|\n";
+    out.flush();
+    const auto server = measureEngine(TestDatabase::Engine::Server, iterations);
+    row(QStringLiteral("lookup, server on loopback"), server.first);
+    row(QStringLiteral("addition, server on loopback"), server.second);
+    const auto embedded = measureEngine(TestDatabase::Engine::Embedded, iterations);
+    row(QStringLiteral("lookup, embedded"), embedded.first);
+    row(QStringLiteral("addition, embedded"), embedded.second);
+
+    breakdown(iterations);
+
+    out << "\n## Lookup by catalogue size, server on loopback (ms)\n\n"
+           "| products | median | p99 |\n|---|---|---|\n";
+    const double small = catalogueLookupMs(1000, iterations);
+    catalogueLookupMs(100000, iterations);
+    const double large = catalogueLookupMs(quick ? 200000 : 1000000, iterations);
+
+    out << QStringLiteral("\nratios lookup=%1 addition=%2 catalogue=%3\n")
+               .arg(server.first.ratio(), 0, 'f', 3)
+               .arg(server.second.ratio(), 0, 'f', 3)
+               .arg(large / small, 0, 'f', 3);
+    return 0;
+}
