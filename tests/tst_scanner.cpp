@@ -15,7 +15,13 @@
 class ScannedForm : public TForm1 {
 public:
     QStringList messages;
-    void showMessage(const QString& text) override { messages << text; }
+    // The cursor while each message came up: the handler was still waiting.
+    QList<Qt::CursorShape> cursors;
+    void showMessage(const QString& text) override
+    {
+        messages << text;
+        cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+    }
 };
 
 class TestScanner : public QObject {
@@ -91,6 +97,9 @@ void TestScanner::unknownBarcodeThenTheRightOne()
     scanInto(QStringLiteral("1234"));
     QCOMPARE(form.messages, QStringList{QStringLiteral("Produto não encontrado")});
     QCOMPARE(QApplication::focusWidget(), form.sEdit1);
+    // The wait cursor shows while the handler works and goes when it ends.
+    QCOMPARE(form.cursors, QList<Qt::CursorShape>{Qt::WaitCursor});
+    QVERIFY(QApplication::overrideCursor() == nullptr);
     // Back in the barcode field the next scan replaces the unknown one.
     scanInto(QStringLiteral("78910005"));
     QCOMPARE(form.codeText(), QStringLiteral("105"));
