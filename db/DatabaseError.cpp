@@ -7,23 +7,6 @@
 
 namespace {
 
-// Codes after which the attachment is of no further use.
-bool isBrokenConnectionCode(intptr_t code)
-{
-    switch (code) {
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_att_shutdown:
-    case isc_shutdown:
-    case isc_unavailable:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Server texts come in the connection's character set when they carry data
 // (a trigger's message, a key value) and in ASCII otherwise.
 QString decodeServerText(const char* text, int length)
@@ -57,7 +40,6 @@ DatabaseError DatabaseError::fromStatus(Firebird::IMaster* master, Firebird::ISt
     }
 
     long firstCode = 0;
-    bool lost = false;
     QString sqlState;
     const intptr_t* v = status->getErrors();
     while (v && *v != isc_arg_end) {
@@ -65,7 +47,6 @@ DatabaseError DatabaseError::fromStatus(Firebird::IMaster* master, Firebird::ISt
         if (kind == isc_arg_gds) {
             if (!firstCode)
                 firstCode = long(v[1]);
-            lost = lost || isBrokenConnectionCode(v[1]);
             v += 2;
         } else if (kind == isc_arg_sql_state) {
             sqlState = QString::fromLatin1(reinterpret_cast<const char*>(v[1]));
@@ -77,7 +58,5 @@ DatabaseError DatabaseError::fromStatus(Firebird::IMaster* master, Firebird::ISt
         }
     }
 
-    DatabaseError error(decodeServerText(buffer.data(), int(length)), firstCode, sqlState);
-    error.m_connectionLost = lost;
-    return error;
+    return DatabaseError(decodeServerText(buffer.data(), int(length)), firstCode, sqlState);
 }

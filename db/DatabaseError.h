@@ -19,15 +19,12 @@ public:
     const QString& message() const noexcept { return m_message; }
     long code() const noexcept { return m_code; }
     const QString& sqlState() const noexcept { return m_sqlState; }
-    // True when the error says the connection itself is gone.
-    bool isConnectionLost() const noexcept { return m_connectionLost; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
 
 private:
     QString m_message;
     long m_code;
     QString m_sqlState;
-    bool m_connectionLost = false;
     std::string m_utf8;
 };
 

@@ -66,7 +66,6 @@ public:
     void focusBarcode() override;
     void appendLog(const QString& line) override;
 
-    ShelfComponents& components() { return m_components; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
