@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QtTest>
 
@@ -62,11 +63,16 @@ QString TestDatabase::isql(const QString& script, bool connect) const
     env.insert(QStringLiteral("ISC_USER"), server ? TestServer::user() : QStringLiteral("SYSDBA"));
     env.insert(QStringLiteral("ISC_PASSWORD"), server ? TestServer::password() : QString());
     process.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8")};
+    // From a file, not standard input: isql reads standard input through
+    // its line editor, which drops non-ASCII bytes under the C locale.
+    QTemporaryFile file;
+    if (!file.open() || file.write(script.toUtf8()) < 0 || !file.flush())
+        qFatal("cannot write the isql script");
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                     QStringLiteral("-i"), file.fileName()};
     if (connect)
         args << m_location;
     process.start(QStringLiteral("isql-fb"), args);
-    process.write(script.toUtf8());
     process.closeWriteChannel();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         qFatal("isql failed on %s:\n%s\n%s", qPrintable(m_location), process.readAllStandardError().constData(),
