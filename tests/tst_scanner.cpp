@@ -9,6 +9,8 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 // The real handlers; only the message boxes are recorded instead of shown.
@@ -30,6 +32,7 @@ private slots:
     void initTestCase();
     void scanEnterEnterTwice();
     void unknownBarcodeThenTheRightOne();
+    void realBoxDismissedWithEnterThenNextScan();
 
 private:
     void scanInto(const QString& barcode)
@@ -106,6 +109,35 @@ void TestScanner::unknownBarcodeThenTheRightOne()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(form.messages.size(), 1);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS where GON_PRDCODIGO = 105;")), QStringLiteral("1"));
+}
+
+void TestScanner::realBoxDismissedWithEnterThenNextScan()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db);
+    TForm1 form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // The operator answers the box with Enter, as the next key of a scan would.
+    QString boxText;
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    dismiss.start(20);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(boxText, QStringLiteral("Produto não encontrado"));
+    QTRY_COMPARE(QApplication::focusWidget(), form.sEdit1);
+
+    scanInto(QStringLiteral("7891000400401"));
+    QCOMPARE(form.codeText(), QStringLiteral("104"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS where GON_PRDCODIGO = 104;")), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestScanner)

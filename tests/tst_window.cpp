@@ -331,8 +331,9 @@ void TestWindow::realMessageBoxIsModalWithOk()
     QCOMPARE(text, QStringLiteral("Produto não encontrado"));
     QCOMPARE(buttons.size(), 1);
     QVERIFY(modal);
-    // The box took the focus from the barcode field, and gave it back: no exit.
-    QApplication::setActiveWindow(&f);
+    // The box took the focus from the barcode field and the window takes it
+    // back by itself, with or without a window manager to do it: no exit.
+    QTRY_COMPARE(QApplication::activeWindow(), &f);
     QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
     QCOMPARE(f.exits, 0);
 }

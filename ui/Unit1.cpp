@@ -196,6 +196,10 @@ void TForm1::showMessage(const QString& text)
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
+    // Not every window manager (or none at all) gives the focus back when
+    // the box closes; without it the next scan would type into a window
+    // whose focus changes start no lookup.
+    activateWindow();
 }
 
 QString TForm1::barcodeText() const { return sEdit1->text(); }
