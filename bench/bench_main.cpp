@@ -151,13 +151,14 @@ double catalogueLookupMs(int products, int iterations)
     return s.median;
 }
 
-// Where the time of one connect goes, each step on its own.
+// Where the time of a scan goes: one connect step by step, and each
+// operation through the database layer without the settings.
 void breakdown(int iterations)
 {
     TestDatabase db(QString{}, TestDatabase::Engine::Server);
     fillCatalogue(db, 10);
     useSettings(db, false);
-    std::vector<double> settingsMs, probeMs, openCloseMs, layerMs, floorMs;
+    std::vector<double> settingsMs, probeMs, openCloseMs, layerMs, floorMs, layerAddMs, floorAddMs;
     const QStringList fixed = db.params();
     FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
                       fixed.at(0).section('=', 1).toStdString(), fixed.at(1).section('=', 1).toStdString());
@@ -189,6 +190,32 @@ void breakdown(int iterations)
             database.Close();
         }));
         floorMs.push_back(timeMs([&] { floor.lookup(barcodeOf(5).toStdString()); }));
+
+        // The addition's statements through the layer, settings aside.
+        StandaloneComponents c;
+        c.IBDatabase1.setDatabaseName(db.location());
+        c.IBDatabase1.Params = params;
+        const int code = 3000000 + i;
+        layerAddMs.push_back(timeMs([&] {
+            c.IBDatabase1.Open();
+            c.IBQuery1.SQL.Add(QStringLiteral("SELECT COUNT(*) FROM GONDOLAS WHERE GON_PRDCODIGO = :codigo"));
+            c.IBQuery1.ParamByName(QStringLiteral("codigo")).setAsString(QString::number(code));
+            c.IBQuery1.Open();
+            c.IBDataSet1.Open();
+            c.IBDataSet1.Insert();
+            c.IBDataSet1GON_PRDCODIGO.setAsString(QString::number(code));
+            c.IBDataSet1GON_PRECO.setAsFloat(9.9);
+            c.IBDataSet1GON_TIPO.setAsString(QStringLiteral("N"));
+            c.IBDataSet1DIG_USUARIO.setAsString(QStringLiteral("DIGIADM"));
+            c.IBDataSet1DIG_DATAHORA.setAsDateTime(QDateTime::currentDateTime());
+            c.IBDataSet1DIG_ESTACAO.setAsString(QStringLiteral("SERVIDOR"));
+            c.IBDataSet1.Post();
+            c.IBDataSet1.ApplyUpdates();
+            c.IBTransaction1.CommitRetaining();
+            c.IBDataSet1.Close();
+            c.IBDatabase1.Close();
+        }));
+        floorAddMs.push_back(timeMs([&] { floor.addition(code + 1000000, 9.9); }));
     }
     out << "\n## One connect, step by step, server on loopback (ms)\n\n| step | median | p99 |\n|---|---|---|\n";
     const auto line = [](const char* what, const std::vector<double>& ms) {
@@ -200,6 +227,8 @@ void breakdown(int iterations)
     line("attach, dialect query, detach", openCloseMs);
     line("lookup through the database layer, settings aside", layerMs);
     line("lookup, floor", floorMs);
+    line("addition through the database layer, settings aside", layerAddMs);
+    line("addition, floor", floorAddMs);
     out.flush();
 }
 
