@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "PasswordStore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ private slots:
     void configToolRefusesBadArguments_data();
     void configToolRefusesBadArguments();
     void credentialStoreNotRunning();
+    void credentialStoreThatNeverAnswers();
 
 private:
     QProcess* runConfig(const QStringList& args, const QByteArray& input = {},
@@ -155,6 +157,38 @@ void TestSettings::credentialStoreNotRunning()
     QProcess* show = runConfig({"show"}, {}, env);
     QCOMPARE(show->exitCode(), 1);
     QVERIFY2(m_output.contains(QStringLiteral("cofre de credenciais")), qPrintable(m_output));
+}
+
+void TestSettings::credentialStoreThatNeverAnswers()
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("ETIQUETAS");
+    settings.save();
+    // A bus of its own, whose Secret Service takes the call and never answers.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QProcess service;
+    service.setProcessEnvironment(env);
+    service.start(QStringLiteral(GONDOLA_FAKE_SECRETS_BIN));
+    QVERIFY(service.waitForReadyRead(10000));
+    QCOMPARE(service.readLine().trimmed(), QByteArray("ready"));
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* show = runConfig({"show"}, {}, env);
+    const qint64 elapsed = clock.elapsed();
+    service.kill();
+    bus.kill();
+    service.waitForFinished();
+    bus.waitForFinished();
+    QCOMPARE(show->exitCode(), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(m_output));
+    QVERIFY2(elapsed >= 9500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
