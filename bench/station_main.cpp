@@ -3,6 +3,7 @@
 // settings of its environment, and prints one line per operation:
 //   lookup|add <TAB> result <TAB> product <TAB> start (ms since epoch) <TAB> duration (ms) [<TAB> message]
 // results: found, notfound, added, listed, refused, error.
+#include "Catalogue.h"
 #include "HeadlessEntryWindow.h"
 #include "ProductLookup.h"
 #include "ShelfAddition.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
             sleepUntil(tick);
             code = 1 + int((tick / 250) % o.hot);
         }
-        window.scan(QString::asprintf("%013d", code));
+        window.scan(QString::asprintf(kBarcodeFormat, code));
         qint64 start = QDateTime::currentMSecsSinceEpoch();
         QElapsedTimer clock;
         clock.start();

@@ -44,7 +44,6 @@ Firebird::IMaster* ClientLibrary::master()
             dlclose(handle);
             continue;
         }
-        m_handle = handle;
         m_master = getMaster();
         return m_master;
     }

@@ -23,6 +23,5 @@ public:
 
 private:
     QStringList m_names;
-    void* m_handle = nullptr;
     Firebird::IMaster* m_master = nullptr;
 };

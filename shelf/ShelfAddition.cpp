@@ -45,6 +45,14 @@ void insertRow(ShelfComponents& c, const QString& code, double price)
 
 } // namespace
 
+void logAddition(EntryWindow& window)
+{
+    window.appendLog(QStringLiteral("Item adicionado: ") + window.barcodeText() + QStringLiteral(" - ")
+                     + window.descriptionText());
+    window.appendLog(QStringLiteral("       Código Interno: ") + window.codeText() + QStringLiteral(" - Preço:")
+                     + window.priceText());
+}
+
 void addToShelfList(EntryWindow& window, ShelfComponents& c)
 {
     if (window.codeText().isEmpty()) {
@@ -64,10 +72,7 @@ void addToShelfList(EntryWindow& window, ShelfComponents& c)
             window.showMessage(QStringLiteral("Produto já está na lista para emitir etiqueta."));
         } else {
             insertRow(c, code, window.priceValue());
-            window.appendLog(QStringLiteral("Item adicionado: ") + window.barcodeText() + QStringLiteral(" - ")
-                             + window.descriptionText());
-            window.appendLog(QStringLiteral("       Código Interno: ") + code + QStringLiteral(" - Preço:")
-                             + window.priceText());
+            logAddition(window);
         }
         c.IBDatabase1.Close();
         window.resetEntry();

@@ -40,7 +40,7 @@ private:
         QTest::keyClicks(QApplication::focusWidget(), barcode);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
-    void open(ScannedForm& form)
+    void open(TForm1& form)
     {
         form.show();
         QApplication::setActiveWindow(&form);
@@ -116,9 +116,7 @@ void TestScanner::realBoxDismissedWithEnterThenNextScan()
     TestDatabase db(QStringLiteral("retail.sql"));
     TestSettingsScope settings(db);
     TForm1 form;
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    open(form);
     // The operator answers the box with Enter, as the next key of a scan would.
     QString boxText;
     QTimer dismiss;

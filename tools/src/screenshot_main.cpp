@@ -1,6 +1,7 @@
 // gondola-screenshot FILE.png: the entry window as it looks mid-shift on the
 // demo catalogue, two products added and a third looked up, as a picture.
 #include "DemoCatalog.h"
+#include "ShelfAddition.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -31,8 +32,7 @@ int main(int argc, char** argv)
     };
     for (int index : {0, 4}) {
         shown(index);
-        form.appendLog(QStringLiteral("Item adicionado: ") + form.barcodeText() + QStringLiteral(" - ") + form.descriptionText());
-        form.appendLog(QStringLiteral("       Código Interno: ") + form.codeText() + QStringLiteral(" - Preço:") + form.priceText());
+        logAddition(form);
     }
     shown(23);
     form.show();
