@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "PasswordStore.h"
 #include "ServerReachability.h"
+#include "Win1252.h"
 
 #include <QSettings>
 
@@ -66,8 +67,14 @@ QStringList ConnectionSettings::connectionParams() const
     requireComplete();
     // The embedded engine checks no password: a machine without a
     // credential store can still open a local database.
-    const bool embedded = !serverAddressOf(location).remote;
-    const QString password = embedded ? QString() : PasswordStore::read(passwordKey()).value_or(QString());
+    const QString password =
+        isPlainLocalPath(location) ? QString() : PasswordStore::read(passwordKey()).value_or(QString());
+    if (!Win1252::canEncode(password))
+        throw DatabaseError(QStringLiteral("A senha guardada para %1 tem um caractere que não existe no conjunto de "
+                                           "caracteres da conexão (WIN1252). Guarde-a de novo com: "
+                                           "gondola-config set --password-stdin")
+                                .arg(passwordKey()),
+                            0, QString::fromLatin1(kConversionSqlState));
     return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
             QStringLiteral("lc_ctype=WIN1252")};
 }

@@ -1,6 +1,7 @@
 #include "DatabaseError.h"
 
 #include "FirebirdApi.h"
+#include "Win1252.h"
 
 #include <QStringDecoder>
 #include <vector>
@@ -15,8 +16,7 @@ QString decodeServerText(const char* text, int length)
     QString decoded = utf8(QByteArrayView(text, length));
     if (!utf8.hasError())
         return decoded;
-    QStringDecoder cp1252("windows-1252");
-    return cp1252(QByteArrayView(text, length));
+    return Win1252::decode(QByteArrayView(text, length));
 }
 
 } // namespace

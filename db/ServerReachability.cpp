@@ -110,6 +110,13 @@ ServerAddress serverAddressOf(const QString& location)
     return remote(host, {});
 }
 
+bool isPlainLocalPath(const QString& location)
+{
+    const QString trimmed = location.trimmed();
+    return !serverAddressOf(trimmed).remote && !trimmed.contains(QLatin1String("://"))
+           && !trimmed.startsWith(QLatin1String("\\\\"));
+}
+
 void ensureServerReachable(const QString& location, int timeoutSeconds)
 {
     const ServerAddress address = serverAddressOf(location);

@@ -13,6 +13,10 @@ struct ServerAddress {
 // are remote; a plain path (or "C:\..." on Windows) is the embedded engine.
 ServerAddress serverAddressOf(const QString& location);
 
+// A file the embedded engine opens itself, which checks no password: not a
+// TCP server, nor a Windows named pipe (\\server\path), nor a "proto://" form.
+bool isPlainLocalPath(const QString& location);
+
 // For a remote location, waits at most timeoutSeconds for the server to
 // accept a TCP connection, and throws DatabaseError if it never does. A
 // refusal or an unknown host is left to the client, which reports it well.

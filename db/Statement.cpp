@@ -263,7 +263,7 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
         return SqlValue::fromFloat(QString::number(value, 'f', -scale).toDouble());
     }
     case SQL_TEXT: {
-        QString text = Win1252::decode(QByteArrayView(p, qsizetype(length)), what);
+        QString text = Win1252::decode(QByteArrayView(p, qsizetype(length)));
         qsizetype end = text.size();
         while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
             --end;
@@ -272,7 +272,7 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
     }
     case SQL_VARYING: {
         const quint16 used = readAs<quint16>(p);
-        return SqlValue::fromText(Win1252::decode(QByteArrayView(p + 2, qsizetype(used)), what));
+        return SqlValue::fromText(Win1252::decode(QByteArrayView(p + 2, qsizetype(used))));
     }
     case SQL_BOOLEAN:
         return SqlValue::fromBoolean(*p != 0);
@@ -294,7 +294,8 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
         return SqlValue::fromTimestamp(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(f / 10))));
     }
     default:
-        throw DatabaseError(QStringLiteral("O tipo de %1 (%2) não é suportado.").arg(what).arg(type));
+        throw DatabaseError(
+            QStringLiteral("O tipo da coluna %1 (%2) não é suportado.").arg(m_columnNames.value(int(index))).arg(type));
     }
 }
 

@@ -46,8 +46,14 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
         const QString what = QStringLiteral("o parâmetro de conexão %1").arg(name);
         if (name == QLatin1String("user_name"))
             dpb->insertString(status.get(), isc_dpb_user_name, Win1252::encode(value, what).constData());
-        else if (name == QLatin1String("password"))
+        else if (name == QLatin1String("password")) {
+            // Not one character of a password goes into a message.
+            if (!Win1252::canEncode(value))
+                throw DatabaseError(QStringLiteral("A senha tem um caractere que não existe no conjunto de "
+                                                   "caracteres da conexão (WIN1252)."),
+                                    0, QString::fromLatin1(kConversionSqlState));
             dpb->insertString(status.get(), isc_dpb_password, Win1252::encode(value, what).constData());
+        }
         else if (name == QLatin1String("lc_ctype")) {
             if (value.trimmed().compare(QLatin1String("WIN1252"), Qt::CaseInsensitive) != 0)
                 throw DatabaseError(QStringLiteral("Conjunto de caracteres não suportado: %1 (use WIN1252).").arg(value));

@@ -15,18 +15,23 @@ void TestLocations::parse_data()
     QTest::addColumn<bool>("remote");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
-    QTest::newRow("host:path") << "servidor:/dados/LOJA.FDB" << true << "servidor" << "3050";
-    QTest::newRow("host:alias") << "192.168.0.10:loja" << true << "192.168.0.10" << "3050";
-    QTest::newRow("host/port:path") << "servidor/3051:C:\\Dados\\LOJA.FDB" << true << "servidor" << "3051";
-    QTest::newRow("host/service:path") << "servidor/gds_db:/x.fdb" << true << "servidor" << "gds_db";
-    QTest::newRow("ipv6") << "[::1]/3055:/x.fdb" << true << "::1" << "3055";
-    QTest::newRow("url") << "inet://servidor:3052//dados/x.fdb" << true << "servidor" << "3052";
-    QTest::newRow("url without port") << "inet4://servidor/loja" << true << "servidor" << "3050";
-    QTest::newRow("unix path") << "/home/loja/demo.fdb" << false << "" << "";
-    QTest::newRow("unix path with colon") << "/home/loja/a:b.fdb" << false << "" << "";
-    QTest::newRow("windows path") << "C:\\Dados\\LOJA.FDB" << false << "" << "";
-    QTest::newRow("relative file") << "demo.fdb" << false << "" << "";
-    QTest::newRow("named pipe") << "\\\\servidor\\loja" << false << "" << "";
+    // Whether the embedded engine opens it, which checks no password.
+    QTest::addColumn<bool>("localFile");
+    QTest::newRow("host:path") << "servidor:/dados/LOJA.FDB" << true << "servidor" << "3050" << false;
+    QTest::newRow("host:alias") << "192.168.0.10:loja" << true << "192.168.0.10" << "3050" << false;
+    QTest::newRow("host/port:path") << "servidor/3051:C:\\Dados\\LOJA.FDB" << true << "servidor" << "3051" << false;
+    QTest::newRow("host/service:path") << "servidor/gds_db:/x.fdb" << true << "servidor" << "gds_db" << false;
+    QTest::newRow("ipv6") << "[::1]/3055:/x.fdb" << true << "::1" << "3055" << false;
+    QTest::newRow("url") << "inet://servidor:3052//dados/x.fdb" << true << "servidor" << "3052" << false;
+    QTest::newRow("url without port") << "inet4://servidor/loja" << true << "servidor" << "3050" << false;
+    QTest::newRow("unix path") << "/home/loja/demo.fdb" << false << "" << "" << true;
+    QTest::newRow("unix path with colon") << "/home/loja/a:b.fdb" << false << "" << "" << true;
+    QTest::newRow("windows path") << "C:\\Dados\\LOJA.FDB" << false << "" << "" << true;
+    QTest::newRow("relative file") << "demo.fdb" << false << "" << "" << true;
+    QTest::newRow("named pipe") << "\\\\servidor\\loja" << false << "" << "" << false;
+    QTest::newRow("named pipe to a path") << "\\\\servidor\\dados\\LOJA.FDB" << false << "" << "" << false;
+    QTest::newRow("wnet url") << "wnet://servidor/dados/LOJA.FDB" << false << "" << "" << false;
+    QTest::newRow("xnet url") << "xnet://loja" << false << "" << "" << false;
 }
 
 void TestLocations::parse()
@@ -35,6 +40,8 @@ void TestLocations::parse()
     QFETCH(bool, remote);
     QFETCH(QString, host);
     QFETCH(QString, port);
+    QFETCH(bool, localFile);
+    QCOMPARE(isPlainLocalPath(location), localFile);
     const ServerAddress address = serverAddressOf(location);
     QCOMPARE(address.remote, remote);
     if (remote) {
