@@ -226,8 +226,12 @@ namespace {
 template <class Real>
 QString shortest(Real value)
 {
-    char buffer[64];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[400];
+    // An integral value in plain digits: a code of 100000 held as a double
+    // is "100000", never "1e+05".
+    const bool integral = std::isfinite(value) && value == std::trunc(value);
+    auto [ptr, ec] = integral ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc())
         return QString::number(double(value), 'g', 17);
     return QString::fromLatin1(buffer, ptr - buffer);

@@ -46,6 +46,6 @@ private:
 bool parseStrictInteger(const QString& text, qint64& value);
 
 // The shortest text that reads back as the same double ("3.999", not
-// "3.9990000000000001").
+// "3.9990000000000001"); an integral value in plain digits ("100000").
 QString shortestText(double value);
 QString shortestText(float value);

@@ -274,6 +274,12 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
         const quint16 used = readAs<quint16>(p);
         return SqlValue::fromText(Win1252::decode(QByteArrayView(p + 2, qsizetype(used))));
     }
+    case SQL_BLOB: {
+        if (m_output->getSubType(status.get(), index) != isc_blob_text)
+            break;
+        // The server hands a text BLOB over in the connection's character set.
+        return SqlValue::fromText(Win1252::decode(readBlob(readAs<ISC_QUAD>(p))));
+    }
     case SQL_BOOLEAN:
         return SqlValue::fromBoolean(*p != 0);
     case SQL_TYPE_DATE: {
@@ -294,9 +300,32 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
         return SqlValue::fromTimestamp(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(f / 10))));
     }
     default:
-        throw DatabaseError(
-            QStringLiteral("O tipo da coluna %1 (%2) não é suportado.").arg(m_columnNames.value(int(index))).arg(type));
+        break;
     }
+    throw DatabaseError(
+        QStringLiteral("O tipo da coluna %1 (%2) não é suportado.").arg(m_columnNames.value(int(index))).arg(type));
+}
+
+QByteArray Statement::readBlob(ISC_QUAD id)
+{
+    FbStatus status(m_database.master());
+    FbRef<Firebird::IBlob> blob(
+        m_database.attachment()->openBlob(status.get(), m_transaction.handle(), &id, 0, nullptr));
+    status.check();
+    QByteArray bytes;
+    char segment[16384];
+    for (;;) {
+        unsigned length = 0;
+        const int result = blob->getSegment(status.get(), sizeof segment, segment, &length);
+        status.check();
+        if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
+            break;
+        bytes.append(segment, qsizetype(length));
+    }
+    blob->close(status.get());
+    if (!status.failed())
+        blob.forget();
+    return bytes;
 }
 
 void Statement::closeCursor() noexcept

@@ -38,6 +38,7 @@ public:
 private:
     QByteArray buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata);
     SqlValue readColumn(unsigned index, const unsigned char* row);
+    QByteArray readBlob(ISC_QUAD id);
     void closeCursor() noexcept;
 
     TIBDatabase& m_database;

@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QString>
 
-// How the price field shows a price: rounded to at most two decimals, no
+// How the price field shows a price: its decimal value rounded half away
+// from zero to at most two decimals (2.675 shows 2,68 as the server's own
+// CAST gives, where the binary double would round down), no
 // trailing zeros, no separator when no decimals remain, no digit grouping,
 // the locale's decimal separator; 0 is "0".
 QString formatPrice(double value, const QLocale& locale = QLocale());

@@ -3,6 +3,9 @@
 #include "ProductLookup.h"
 #include "HeadlessEntryWindow.h"
 #include "ShelfAddition.h"
+#include "TField.h"
+#include "TIBQuery.h"
+#include "TestConnection.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 #include "TestSettingsScope.h"
@@ -20,6 +23,8 @@ private slots:
     void lookup_data();
     void lookup();
     void lookupRepeatsWithAFreshConnection();
+    void retailColumnTypes_data();
+    void retailColumnTypes();
     void refusedBeforeTheDatabase_data();
     void refusedBeforeTheDatabase();
     void additionWritesTheRowOnceAndLogs();
@@ -124,6 +129,78 @@ void TestScanCycle::lookupRepeatsWithAFreshConnection()
     QCOMPARE(m_window.price, QStringLiteral("16,5"));
     QVERIFY(m_window.messages.isEmpty());
     QVERIFY(!m_components->IBDatabase1.Connected());
+}
+
+void TestScanCycle::retailColumnTypes_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("codeType");
+    QTest::addColumn<QString>("descriptionType");
+    QTest::addColumn<QString>("priceType");
+    QTest::addColumn<QString>("values");   // code, description, price as SQL
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("stored");
+
+    QTest::newRow("text BLOB description")
+        << 3 << "INTEGER" << "BLOB SUB_TYPE TEXT CHARACTER SET UTF8" << "NUMERIC(9,2)"
+        << "101, 'Pão de Queijo 1kg – “caseiro”', 12.5" << "101" << "Pão de Queijo 1kg – “caseiro”" << "12,5" << 12.5;
+    QTest::newRow("half cent rounds up") << 3 << "INTEGER" << "VARCHAR(60)" << "NUMERIC(9,3)"
+                                         << "102, 'Bala de Goma', 2.675" << "102" << "Bala de Goma" << "2,68" << 2.68;
+    QTest::newRow("half cent, 1.005") << 3 << "INTEGER" << "VARCHAR(60)" << "NUMERIC(9,3)"
+                                      << "103, 'Chiclete', 1.005" << "103" << "Chiclete" << "1,01" << 1.01;
+    QTest::newRow("half cent in a double") << 3 << "INTEGER" << "VARCHAR(60)" << "DOUBLE PRECISION"
+                                           << "104, 'Pirulito', 2.675" << "104" << "Pirulito" << "2,68" << 2.68;
+    QTest::newRow("dialect 1 NUMERIC(15,0) code") << 1 << "NUMERIC(15,0)" << "VARCHAR(60)" << "NUMERIC(15,2)"
+                                                 << "100000, 'Farinha', 4.5" << "100000" << "Farinha" << "4,5" << 4.5;
+    QTest::newRow("double precision code") << 3 << "DOUBLE PRECISION" << "VARCHAR(60)" << "NUMERIC(9,2)"
+                                           << "2500000, 'Fubá', 3.2" << "2500000" << "Fubá" << "3,2" << 3.2;
+    // Bytes of a column of character set NONE pass unchanged; 0x81 is no
+    // Windows-1252 character but must not fail the lookup.
+    QTest::newRow("undefined byte in a NONE description")
+        << 3 << "INTEGER" << "VARCHAR(20) CHARACTER SET NONE" << "NUMERIC(9,2)"
+        << "105, cast(x'43616681E9' as varchar(20) character set none), 7" << "105" << "Caf\u0081é" << "7" << 7.0;
+}
+
+void TestScanCycle::retailColumnTypes()
+{
+    QFETCH(int, dialect);
+    QFETCH(QString, codeType);
+    QFETCH(QString, descriptionType);
+    QFETCH(QString, priceType);
+    QFETCH(QString, values);
+    QFETCH(QString, code);
+    QFETCH(QString, description);
+    QFETCH(QString, price);
+    QFETCH(double, stored);
+    TestDatabase db(QString{}, TestDatabase::Engine::Server, dialect);
+    db.run(QStringLiteral("CREATE TABLE produtos (PRD_CODIGO %1 NOT NULL, PRD_DESCRICAO %2, PRD_VENDA %3);\n"
+                          "CREATE TABLE barras (brr_barra VARCHAR(20) NOT NULL, PRD_CODIGO %1 NOT NULL);\n"
+                          "CREATE TABLE GONDOLAS (GON_PRDCODIGO INTEGER NOT NULL, GON_PRECO DOUBLE PRECISION, "
+                          "GON_TIPO CHAR(1), DIG_USUARIO VARCHAR(15), DIG_DATAHORA TIMESTAMP, DIG_ESTACAO VARCHAR(20));\n"
+                          "COMMIT;\nINSERT INTO produtos VALUES (%4);\n"
+                          "INSERT INTO barras SELECT '7891000100103', PRD_CODIGO FROM produtos;\nCOMMIT;\n")
+               .arg(codeType, descriptionType, priceType, values));
+    TestSettingsScope settings(db);
+
+    scan(QStringLiteral("7891000100103"));
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_window.code, code);
+    QCOMPARE(m_window.description, description);
+    QCOMPARE(m_window.price, price);
+
+    addToShelfList(m_window, m_components->view);
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_window.log.value(1), QStringLiteral("       Código Interno: %1 - Preço:%2").arg(code, price));
+    TestConnection check(db);
+    TIBQuery row(&check.database, &check.transaction);
+    row.SQL.Add(QStringLiteral("select GON_PRDCODIGO, GON_PRECO from GONDOLAS"));
+    row.Open();
+    row.FetchAll();
+    QCOMPARE(row.RecordCount(), 1);
+    QCOMPARE(row.Fields(0).AsString(), code);
+    QCOMPARE(row.FieldByName(QStringLiteral("GON_PRECO")).AsFloat(), stored);
 }
 
 void TestScanCycle::refusedBeforeTheDatabase_data()

@@ -232,6 +232,17 @@ void TestWindow::price_data()
     QTest::newRow("rounds to zero") << "pt_BR" << -0.001 << "0" << 0.0;
     QTest::newRow("trailing zero dropped") << "pt_BR" << 2.10 << "2,1" << 2.1;
     QTest::newRow("two decimals") << "pt_BR" << 15.99 << "15,99" << 15.99;
+    // Half a cent goes up by the decimal value, not by the binary double
+    // (2.675 is stored as 2.67499999…).
+    QTest::newRow("half cent up") << "pt_BR" << 2.675 << "2,68" << 2.68;
+    QTest::newRow("half cent, 1.005") << "pt_BR" << 1.005 << "1,01" << 1.01;
+    QTest::newRow("half cent, 0.125") << "pt_BR" << 0.125 << "0,13" << 0.13;
+    QTest::newRow("half cent, smallest") << "pt_BR" << 0.005 << "0,01" << 0.01;
+    QTest::newRow("under half a cent") << "pt_BR" << 0.0049 << "0" << 0.0;
+    QTest::newRow("half cent carries") << "pt_BR" << 9.995 << "10" << 10.0;
+    QTest::newRow("half cent, negative") << "pt_BR" << -2.675 << "-2,68" << -2.68;
+    QTest::newRow("half cent en") << "en_US" << 1234.565 << "1234.57" << 1234.57;
+    QTest::newRow("large") << "pt_BR" << 123456789012.345 << "123456789012,35" << 123456789012.35;
 }
 
 void TestWindow::price()
