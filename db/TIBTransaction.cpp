@@ -6,7 +6,7 @@
 
 TIBTransaction::~TIBTransaction() { endQuietly(); }
 
-QByteArray TIBTransaction::parameterBlock() const
+QByteArray TIBTransaction::parameterBlock(Firebird::IMaster* master) const
 {
     static const std::map<QString, unsigned char> tags = {
         {QStringLiteral("read_committed"), isc_tpb_read_committed},
@@ -19,15 +19,31 @@ QByteArray TIBTransaction::parameterBlock() const
         {QStringLiteral("read"), isc_tpb_read},
         {QStringLiteral("write"), isc_tpb_write},
     };
-    QByteArray tpb;
-    tpb += char(isc_tpb_version3);
+    FbStatus status(master);
+    // The builder puts isc_tpb_version3 in front by itself.
+    FbDisposable<Firebird::IXpbBuilder> tpb(
+        master->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::TPB, nullptr, 0));
+    status.check();
     for (const QString& param : Params) {
-        const auto found = tags.find(param.trimmed().toLower());
-        if (found == tags.end())
-            throw DatabaseError(QStringLiteral("Parâmetro de transação desconhecido: %1").arg(param));
-        tpb += char(found->second);
+        const QString word = param.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        if (word == QLatin1String("lock_timeout")) {
+            bool ok = false;
+            const int seconds = param.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+            if (!ok || seconds <= 0)
+                throw DatabaseError(QStringLiteral("Parâmetro de transação inválido: %1").arg(param));
+            tpb->insertInt(status.get(), isc_tpb_lock_timeout, seconds);
+        } else {
+            const auto found = tags.find(word);
+            if (found == tags.end() || param.contains(QLatin1Char('=')))
+                throw DatabaseError(QStringLiteral("Parâmetro de transação desconhecido: %1").arg(param));
+            tpb->insertTag(status.get(), found->second);
+        }
+        status.check();
     }
-    return tpb;
+    const unsigned length = tpb->getBufferLength(status.get());
+    const unsigned char* buffer = tpb->getBuffer(status.get());
+    status.check();
+    return QByteArray(reinterpret_cast<const char*>(buffer), int(length));
 }
 
 void TIBTransaction::StartTransaction()
@@ -36,7 +52,7 @@ void TIBTransaction::StartTransaction()
         return;
     if (!m_database || !m_database->Connected())
         throw DatabaseError(QStringLiteral("A transação não tem uma conexão aberta."));
-    const QByteArray tpb = parameterBlock();
+    const QByteArray tpb = parameterBlock(m_database->master());
     FbStatus status(m_database->master());
     Firebird::ITransaction* transaction = m_database->attachment()->startTransaction(
         status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));

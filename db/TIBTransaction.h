@@ -8,7 +8,7 @@ class TIBDatabase;
 
 // A transaction on one connection. It starts by itself when a query or a
 // dataset on it opens; Params are the usual words ("read_committed",
-// "rec_version", "nowait", ...).
+// "rec_version", "nowait", ...) and "lock_timeout=SECONDS".
 class TIBTransaction {
 public:
     TIBTransaction() = default;
@@ -36,7 +36,7 @@ public:
     void endQuietly() noexcept;
 
 private:
-    QByteArray parameterBlock() const;
+    QByteArray parameterBlock(Firebird::IMaster* master) const;
 
     TIBDatabase* m_database = nullptr;
     FbRef<Firebird::ITransaction> m_transaction;

@@ -11,8 +11,11 @@ void configureShelfComponents(ShelfComponents& c)
     c.IBDatabase1.LoginPrompt = false;
     c.IBDatabase1.setDefaultTransaction(&c.IBTransaction1);
 
-    // Read-committed, reading the latest committed version of a row.
-    c.IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+    // Read-committed, reading the latest committed version of a row. A row
+    // that another station holds uncommitted is waited for, but not for
+    // ever: the window would stay frozen until that station commits.
+    c.IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                               QStringLiteral("lock_timeout=%1").arg(kLockTimeoutSeconds)};
 
     c.IBQuery1.CachedUpdates = true;
     c.IBQuery1.BufferChunks = 1000;

@@ -24,6 +24,9 @@ struct ShelfComponents {
     TIBStringField& IBDataSet1DIG_ESTACAO;
 };
 
+// How long an addition waits for a row that another transaction holds.
+inline constexpr int kLockTimeoutSeconds = 15;
+
 // Sets the components up for the shelf-label work: the transaction's
 // isolation, the shelf-label dataset's statements and its key field.
 // Nothing connects here.

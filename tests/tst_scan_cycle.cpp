@@ -4,6 +4,8 @@
 #include "HeadlessEntryWindow.h"
 #include "ShelfAddition.h"
 #include "TField.h"
+#include "TIBDataSet.h"
+#include "ShelfComponents.h"
 #include "TIBQuery.h"
 #include "TestConnection.h"
 #include "TestDatabase.h"
@@ -31,6 +33,7 @@ private slots:
     void productAlreadyListed();
     void serverDownAtConfirmThenBack();
     void serverRuleRefusesTheRow();
+    void rowHeldByAnotherStationIsWaitedForBoundedly();
     void codeThatIsNotAnInteger_data();
     void codeThatIsNotAnInteger();
     void connectionFailures_data();
@@ -313,6 +316,44 @@ void TestScanCycle::serverRuleRefusesTheRow()
     addToShelfList(m_window, m_components->view);
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(m_db->scalar(QStringLiteral("select cast(list(GON_PRDCODIGO) as varchar(200)) from GONDOLAS;")), QStringLiteral("104"));
+}
+
+void TestScanCycle::rowHeldByAnotherStationIsWaitedForBoundedly()
+{
+    m_db->run(QStringLiteral("ALTER TABLE GONDOLAS ADD CONSTRAINT UQ_GONDOLAS_PRODUTO UNIQUE (GON_PRDCODIGO); COMMIT;"));
+    // Another station has inserted product 101 and not committed yet.
+    TestConnection other(*m_db);
+    TIBDataSet held(&other.database, &other.transaction);
+    TIntegerField heldCode(&held, QStringLiteral("GON_PRDCODIGO"));
+    held.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
+    held.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
+    held.Open();
+    held.Insert();
+    heldCode.setAsInteger(101);
+    held.Post();
+    held.ApplyUpdates();
+
+    scan(QStringLiteral("7891000100103"));
+    QElapsedTimer clock;
+    clock.start();
+    addToShelfList(m_window, m_components->view);
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= (kLockTimeoutSeconds - 1) * 1000 && waited < (kLockTimeoutSeconds + 5) * 1000,
+             qPrintable(QString::number(waited)));
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
+    // The server's own message, as it comes: the key the other row holds.
+    QVERIFY2(m_window.messages.first().contains(QStringLiteral("UQ_GONDOLAS_PRODUTO")), qPrintable(m_window.messages.first()));
+    QCOMPARE(m_window.code, QStringLiteral("101"));
+    QVERIFY(m_window.log.isEmpty());
+
+    // Once the other station gives the row up, Confirmar adds it once.
+    other.transaction.Rollback();
+    m_window.messages.clear();
+    addToShelfList(m_window, m_components->view);
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_window.log.size(), 2);
+    QCOMPARE(rows(QStringLiteral("GON_PRDCODIGO = 101")), 1);
 }
 
 void TestScanCycle::codeThatIsNotAnInteger_data()
