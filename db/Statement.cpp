@@ -31,6 +31,22 @@ void writeAs(unsigned char* p, T value)
     std::memcpy(p, &value, sizeof value);
 }
 
+// The widest character of a character set, in bytes.
+unsigned bytesPerCharacter(unsigned charset)
+{
+    switch (charset) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case 4:  // UTF8
+    case 69: // GB18030
+        return 4;
+    case 5: case 6: case 44: case 56: case 57: case 67: case 68: // the double-byte sets
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 QString parameterWhat(const QString& name) { return QStringLiteral("o parâmetro %1").arg(name); }
 
 } // namespace
@@ -58,6 +74,8 @@ void Statement::prepare(const QString& sqlWithNames)
     m_statement.reset(statement);
     m_parameterNames = positional.names;
 
+    m_input.reset(m_statement->getInputMetadata(status.get()));
+    status.check();
     m_output.reset(m_statement->getOutputMetadata(status.get()));
     status.check();
     m_columnNames.clear();
@@ -71,12 +89,23 @@ void Statement::prepare(const QString& sqlWithNames)
     status.check();
 }
 
+int Statement::parameterCharacterLimit(unsigned position)
+{
+    FbStatus status(m_database.master());
+    const unsigned type = m_input->getType(status.get(), position) & ~1u;
+    const unsigned bytes = m_input->getLength(status.get(), position);
+    const unsigned charset = m_input->getCharSet(status.get(), position) & 0xFF;
+    status.check();
+    if (type != SQL_TEXT && type != SQL_VARYING)
+        return -1;
+    return int(bytes / bytesPerCharacter(charset));
+}
+
 QByteArray Statement::buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata)
 {
     Firebird::IMaster* fb = m_database.master();
     FbStatus status(fb);
-    FbRef<Firebird::IMessageMetadata> described(m_statement->getInputMetadata(status.get()));
-    status.check();
+    Firebird::IMessageMetadata* described = m_input.get();
     const unsigned count = described->getCount(status.get());
     if (count != values.size())
         throw DatabaseError(QStringLiteral("O comando tem %1 parâmetros e recebeu %2 valores.").arg(count).arg(values.size()));
@@ -347,6 +376,7 @@ void Statement::closeCursor() noexcept
 void Statement::close() noexcept
 {
     closeCursor();
+    m_input.reset();
     m_output.reset();
     if (!m_statement)
         return;

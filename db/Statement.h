@@ -24,6 +24,9 @@ public:
     bool prepared() const { return bool(m_statement); }
     // Upper-case names of the parameters, one for each position.
     const QStringList& parameterNames() const { return m_parameterNames; }
+    // The most characters the server takes for the text parameter at
+    // position, as it describes it; -1 when that parameter is not text.
+    int parameterCharacterLimit(unsigned position);
 
     // values holds one value per position. Both throw DatabaseError.
     void execute(const std::vector<SqlValue>& values);
@@ -45,6 +48,7 @@ private:
     TIBTransaction& m_transaction;
     FbRef<Firebird::IStatement> m_statement;
     FbRef<Firebird::IResultSet> m_cursor;
+    FbRef<Firebird::IMessageMetadata> m_input;
     FbRef<Firebird::IMessageMetadata> m_output;
     QStringList m_parameterNames;
     QStringList m_columnNames;

@@ -36,18 +36,45 @@ TParam& TIBQuery::ParamByName(const QString& name)
     return found->second;
 }
 
+void TIBQuery::Prepare()
+{
+    if (m_statement && m_preparedRevision == SQL.revision())
+        return;
+    parseParameters();
+    auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
+    statement->prepare(SQL.Text());
+    m_statement = std::move(statement);
+    m_preparedRevision = SQL.revision();
+}
+
+bool TIBQuery::ParamFits(const QString& name)
+{
+    const TParam& param = ParamByName(name);
+    if (param.value().kind() != SqlValue::Kind::Text)
+        return true;
+    Prepare();
+    QString text = param.value().text();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    for (unsigned i = 0; i < unsigned(m_parameterOrder.size()); ++i) {
+        const int limit = m_statement->parameterCharacterLimit(i);
+        if (m_parameterOrder.at(int(i)) == name.toUpper() && limit >= 0 && text.size() > limit)
+            return false;
+    }
+    return true;
+}
+
 void TIBQuery::Open()
 {
     if (m_active)
         return;
-    parseParameters();
+    Prepare();
     std::vector<SqlValue> values;
     for (const QString& name : m_parameterOrder) {
         const TParam& param = m_params.at(name);
         values.push_back(param.value());
     }
-    auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
-    statement->prepare(SQL.Text());
+    Statement* statement = m_statement.get();
     statement->open(values);
     std::vector<SqlValue> row;
     m_rows.clear();
@@ -59,7 +86,6 @@ void TIBQuery::Open()
     if (!m_rows.empty())
         for (size_t i = 0; i < m_fields.size(); ++i)
             m_fields[i]->load(m_rows.front()[i]);
-    m_statement = std::move(statement);
     m_active = true;
 }
 

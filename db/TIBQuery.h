@@ -29,7 +29,15 @@ public:
     // The parameter of the current statement; throws for an unknown name.
     TParam& ParamByName(const QString& name);
 
-    // Prepares and executes the statement; the first row is current.
+    // Prepares the statement without running it; Open then runs it as is.
+    void Prepare();
+    // Whether the parameter's value can reach the server as it is: false
+    // for a text longer than the server describes the parameter (trailing
+    // blanks aside), which the server would refuse as a truncation.
+    bool ParamFits(const QString& name);
+
+    // Prepares (unless prepared) and executes the statement; the first row
+    // is current.
     void Open();
     // Fetches the remaining rows; the first row stays current.
     void FetchAll();
@@ -49,6 +57,7 @@ private:
     TIBDatabase* m_database;
     TIBTransaction* m_transaction;
     std::unique_ptr<Statement> m_statement;
+    quint64 m_preparedRevision = ~quint64(0);
     quint64 m_parsedRevision = ~quint64(0);
     QStringList m_parameterOrder;
     std::map<QString, TParam> m_params;

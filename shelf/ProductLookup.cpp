@@ -31,9 +31,13 @@ void lookupProduct(EntryWindow& window, ShelfComponents& c)
         q.SQL.Add(QStringLiteral("where a.brr_barra = :barra"));
         // Exactly as typed or scanned: a trimmed barcode could match another product.
         q.ParamByName(QStringLiteral("barra")).setAsString(window.barcodeText());
-        q.Open();
-        q.FetchAll();
-        if (q.RecordCount() > 0) {
+        // A barcode longer than the barcode column equals none of its
+        // values; the server would refuse the comparison as a truncation.
+        if (q.ParamFits(QStringLiteral("barra"))) {
+            q.Open();
+            q.FetchAll();
+        }
+        if (q.Active() && q.RecordCount() > 0) {
             window.setCodeText(q.FieldByName(QStringLiteral("PRD_CODIGO")).AsString());
             window.setDescriptionText(q.FieldByName(QStringLiteral("PRD_DESCRICAO")).AsString());
             window.setPriceValue(q.FieldByName(QStringLiteral("PRD_VENDA")).AsFloat());

@@ -99,6 +99,10 @@ void TestScanCycle::lookup_data()
     // Trailing blanks are the server's own business: it compares text padded.
     QTest::newRow("trailing blank") << "7891000100103 " << "101" << "Pão Francês kg" << "15,9" << "";
     QTest::newRow("SQL in the barcode") << "' or 1=1 --" << "" << "" << "0" << "Produto não encontrado";
+    // Longer than brr_barra VARCHAR(20): no stored barcode can equal it.
+    QTest::newRow("longer than the column") << "789100010010378910001" << "" << "" << "0" << "Produto não encontrado";
+    QTest::newRow("column's length, then blanks") << "7891000100103       " + QString(4, ' ') << "101"
+                                                  << "Pão Francês kg" << "15,9" << "";
 }
 
 void TestScanCycle::lookup()

@@ -25,6 +25,8 @@ private slots:
     void integerTextIsStrict();
     void doubleIntoNumericIsRounded();
     void parametersInsideLiterals();
+    void textLongerThanItsParameter_data();
+    void textLongerThanItsParameter();
 
 private:
     TestDatabase& db(int dialect) { return *m_databases.at(dialect); }
@@ -278,6 +280,45 @@ void TestValues::parametersInsideLiterals()
     query.Open();
     QCOMPARE(query.Fields(0).AsString(), QStringLiteral("a:bO'Brien's; drop table VALORES --'x:y'"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, query.ParamByName(QStringLiteral("Q")));
+}
+
+void TestValues::textLongerThanItsParameter_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("size");
+    QTest::newRow("varchar") << "V_VARCHAR" << 20;
+    QTest::newRow("char") << "V_CHAR" << 10;
+    QTest::newRow("utf8, counted in characters") << "V_UTF8" << 20;
+    QTest::newRow("none") << "V_NONE" << 20;
+}
+
+void TestValues::textLongerThanItsParameter()
+{
+    QFETCH(QString, column);
+    QFETCH(int, size);
+    TestConnection c(db(3));
+    TIBQuery query(&c.database, &c.transaction);
+    query.SQL.Add(QStringLiteral("select count(*) from VALORES where %1 = :T").arg(column));
+    const QString longest(size, QChar(u'ã'));
+    for (const auto& [text, fits] : {std::pair{longest, true}, {longest + QStringLiteral("   "), true},
+                                     {longest + QLatin1Char('x'), false}}) {
+        query.Close();
+        query.ParamByName(QStringLiteral("T")).setAsString(text);
+        QCOMPARE(query.ParamFits(QStringLiteral("T")), fits);
+        if (fits) {
+            // What fits, the server takes without a truncation error.
+            query.Open();
+            QCOMPARE(query.Fields(0).AsInteger(), qint64(0));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, query.Open());
+        }
+    }
+    // A parameter that is not text always fits.
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(QStringLiteral("select count(*) from VALORES where ID = :N"));
+    query.ParamByName(QStringLiteral("N")).setAsInteger(1);
+    QVERIFY(query.ParamFits(QStringLiteral("N")));
 }
 
 QTEST_GUILESS_MAIN(TestValues)
