@@ -150,9 +150,14 @@ void ensureServerReachable(const QString& location, int timeoutSeconds)
     }
     freeaddrinfo(found);
     if (timedOut)
-        throw DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos. "
-                                           "Verifique se ele está ligado e acessível pela rede.")
-                                .arg(address.host, address.port)
-                                .arg(timeoutSeconds),
-                            isc_network_error);
+        throw serverDidNotAnswer(address, timeoutSeconds);
+}
+
+DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds)
+{
+    return DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos. "
+                                        "Verifique se ele está ligado e acessível pela rede.")
+                             .arg(address.host, address.port)
+                             .arg(timeoutSeconds),
+                         isc_network_error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseError.h"
+
 #include <QString>
 
 // Where a database location points on the network.
@@ -16,6 +18,9 @@ ServerAddress serverAddressOf(const QString& location);
 // A file the embedded engine opens itself, which checks no password: not a
 // TCP server, nor a Windows named pipe (\\server\path), nor a "proto://" form.
 bool isPlainLocalPath(const QString& location);
+
+// The error of a server that took no answer within timeoutSeconds.
+DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
 
 // For a remote location, waits at most timeoutSeconds for the server to
 // accept a TCP connection, and throws DatabaseError if it never does. A

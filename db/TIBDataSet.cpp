@@ -13,7 +13,14 @@ TIBDataSet::TIBDataSet(TIBDatabase* database, TIBTransaction* transaction)
 TIBDataSet::~TIBDataSet()
 {
     Close();
-    m_database->unregisterDataSet(this);
+    if (m_database)
+        m_database->unregisterDataSet(this);
+}
+
+void TIBDataSet::forgetDatabase() noexcept
+{
+    Close();
+    m_database = nullptr;
 }
 
 void TIBDataSet::removeField(TField* field)
@@ -32,6 +39,8 @@ void TIBDataSet::Open()
 {
     if (m_active)
         return;
+    if (!m_database)
+        throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
     auto select = std::make_unique<Statement>(*m_database, *m_transaction);
     select->prepare(SelectSQL.Text());
     if (!select->parameterNames().isEmpty())
@@ -92,6 +101,8 @@ void TIBDataSet::ApplyUpdates()
 {
     if (m_pending.empty())
         return;
+    if (!m_database)
+        throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
     Statement insert(*m_database, *m_transaction);
     insert.prepare(InsertSQL.Text());
     while (!m_pending.empty()) {

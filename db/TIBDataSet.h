@@ -52,6 +52,7 @@ public:
     void checkInserting(const QString& fieldName) const;
 
     void closeForDisconnect() noexcept override { Close(); }
+    void forgetDatabase() noexcept override;
 
 private:
     TIBDatabase* m_database;

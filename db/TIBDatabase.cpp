@@ -5,11 +5,20 @@
 #include "TIBTransaction.h"
 #include "Win1252.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 TIBDatabase::TIBDatabase(ClientLibrary* library) : m_library(library) {}
 
-TIBDatabase::~TIBDatabase() { Close(); }
+TIBDatabase::~TIBDatabase()
+{
+    Close();
+    if (m_defaultTransaction)
+        m_defaultTransaction->setDefaultDatabase(nullptr);
+    for (DataSetLink* link : std::vector<DataSetLink*>(m_dataSets))
+        link->forgetDatabase();
+}
 
 Firebird::IMaster* TIBDatabase::master() const
 {
@@ -105,9 +114,22 @@ void TIBDatabase::Open()
 
     FbStatus status(fb);
     FbRef<Firebird::IProvider> provider(fb->getDispatcher());
+    QElapsedTimer clock;
+    clock.start();
     Firebird::IAttachment* attachment = provider->attachDatabase(
         status.get(), name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
-    status.check();
+    try {
+        status.check();
+    } catch (const DatabaseError& error) {
+        // A server that took the connection and never answered (frozen, or
+        // not a Firebird server) ends in the client's connect time-out,
+        // which it reports as a rejected connection.
+        const bool silent = error.code() == isc_connect_reject || error.code() == isc_network_error
+                            || error.code() == isc_net_read_err;
+        if (silent && clock.elapsed() >= qint64(m_connectTimeoutSeconds) * 1000 - 500)
+            throw serverDidNotAnswer(serverAddressOf(m_databaseName), m_connectTimeoutSeconds);
+        throw;
+    }
     m_attachment.reset(attachment);
     try {
         m_dialect = readDialect(fb);

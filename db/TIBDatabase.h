@@ -14,6 +14,8 @@ class DataSetLink {
 public:
     virtual ~DataSetLink() = default;
     virtual void closeForDisconnect() noexcept = 0;
+    // The connection is being destroyed: drop every reference to it.
+    virtual void forgetDatabase() noexcept = 0;
 };
 
 // One connection to a database. DatabaseName is "host:path",
@@ -55,6 +57,8 @@ public:
     // Throws DatabaseError when the client library is missing.
     Firebird::IMaster* master() const;
 
+    // Whichever of a connection, its transaction and its datasets is
+    // destroyed first unlinks itself from the others.
     void registerDataSet(DataSetLink* link);
     void unregisterDataSet(DataSetLink* link);
 

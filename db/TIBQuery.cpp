@@ -12,7 +12,14 @@ TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
 TIBQuery::~TIBQuery()
 {
     Close();
-    m_database->unregisterDataSet(this);
+    if (m_database)
+        m_database->unregisterDataSet(this);
+}
+
+void TIBQuery::forgetDatabase() noexcept
+{
+    Close();
+    m_database = nullptr;
 }
 
 void TIBQuery::parseParameters()
@@ -41,6 +48,8 @@ void TIBQuery::Prepare()
     if (m_statement && m_preparedRevision == SQL.revision())
         return;
     parseParameters();
+    if (!m_database)
+        throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
     auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
     statement->prepare(SQL.Text());
     m_statement = std::move(statement);

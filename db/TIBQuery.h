@@ -50,6 +50,7 @@ public:
     TField& Fields(int index);
 
     void closeForDisconnect() noexcept override { Close(); }
+    void forgetDatabase() noexcept override;
 
 private:
     void parseParameters();

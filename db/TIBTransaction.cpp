@@ -4,7 +4,12 @@
 
 #include <map>
 
-TIBTransaction::~TIBTransaction() { endQuietly(); }
+TIBTransaction::~TIBTransaction()
+{
+    endQuietly();
+    if (m_database && m_database->DefaultTransaction() == this)
+        m_database->setDefaultTransaction(nullptr);
+}
 
 QByteArray TIBTransaction::parameterBlock(Firebird::IMaster* master) const
 {
@@ -99,6 +104,10 @@ void TIBTransaction::endQuietly() noexcept
 {
     if (!m_transaction)
         return;
+    if (!m_database) {
+        m_transaction.reset();
+        return;
+    }
     FbStatus status(m_database->master());
     m_transaction->commit(status.get());
     if (!status.failed()) {

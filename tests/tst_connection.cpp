@@ -50,7 +50,9 @@ private slots:
     void serverRulesReportedWhole();
     void closeAfterLostConnection_data();
     void closeAfterLostConnection();
+    void unreachableServerIsBounded_data();
     void unreachableServerIsBounded();
+    void componentsDestroyedInEitherOrder();
 };
 
 void TestConnectionLifecycle::initTestCase()
@@ -226,8 +228,16 @@ void TestConnectionLifecycle::closeAfterLostConnection()
     QCOMPARE(oneValue(c, QStringLiteral("select count(*) from produtos")), QStringLiteral("5"));
 }
 
+void TestConnectionLifecycle::unreachableServerIsBounded_data()
+{
+    QTest::addColumn<bool>("acceptsConnection");
+    QTest::newRow("drops the connection attempt") << false;
+    QTest::newRow("accepts and never answers") << true;
+}
+
 void TestConnectionLifecycle::unreachableServerIsBounded()
 {
+    QFETCH(bool, acceptsConnection);
     // A listener whose backlog is full drops further connection attempts
     // without an answer, as a switched-off host on the network does.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -236,10 +246,12 @@ void TestConnectionLifecycle::unreachableServerIsBounded()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
-    QVERIFY(listen(listener, 0) == 0);
+    // Whose backlog takes connections that nobody ever reads, as a frozen
+    // server's does.
+    QVERIFY(listen(listener, acceptsConnection ? 16 : 0) == 0);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < (acceptsConnection ? 0 : 4); ++i) {
         const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
         fillers.push_back(filler);
@@ -260,6 +272,53 @@ void TestConnectionLifecycle::unreachableServerIsBounded()
     QVERIFY2(elapsed >= 14000, "gave up long before the bound");
     QVERIFY2(e.message().contains(QStringLiteral("não respondeu em 15 segundos")), qPrintable(e.message()));
     QCOMPARE(e.code(), long(isc_network_error));
+}
+
+void TestConnectionLifecycle::componentsDestroyedInEitherOrder()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    {
+        // The window's order: the transaction goes first, with work pending.
+        auto c = std::make_unique<TestConnection>(db);
+        auto transaction = std::make_unique<TIBTransaction>();
+        c->database.setDefaultTransaction(transaction.get());
+        transaction->Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+        {
+            TIBDataSet dataSet(&c->database, transaction.get());
+            TIntegerField code(&dataSet, QStringLiteral("GON_PRDCODIGO"));
+            dataSet.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
+            dataSet.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
+            dataSet.Open();
+            dataSet.Insert();
+            code.setAsInteger(7);
+            dataSet.Post();
+            dataSet.ApplyUpdates();
+        }
+        QVERIFY(transaction->InTransaction());
+        transaction.reset();
+        QCOMPARE(c->database.DefaultTransaction(), nullptr);
+        c->database.Close();
+        QVERIFY(!c->database.Connected());
+        // Its end action was a commit.
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("1"));
+    }
+    {
+        // The connection goes first, with a query open on it.
+        auto database = std::make_unique<TIBDatabase>();
+        TIBTransaction transaction;
+        database->setDatabaseName(db.location());
+        database->Params = db.params();
+        database->setDefaultTransaction(&transaction);
+        database->Open();
+        TIBQuery query(database.get(), &transaction);
+        query.SQL.Add(QStringLiteral("select count(*) from GONDOLAS"));
+        query.Open();
+        database.reset();
+        QCOMPARE(transaction.DefaultDatabase(), nullptr);
+        QVERIFY(!transaction.InTransaction());
+        QVERIFY(!query.Active());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, query.Open());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnectionLifecycle)
