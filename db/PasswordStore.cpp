@@ -1,6 +1,7 @@
 #include "PasswordStore.h"
 
 #include "DatabaseError.h"
+#include "SecretService.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -49,42 +50,80 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
 
 [[noreturn]] void fail(const Outcome& outcome)
 {
+    if (SecretService::defaultCollectionLocked())
+        throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema está bloqueado, e a senha do Gôndola "
+                                           "não pode ser lida nem gravada. Desbloqueie o chaveiro da sessão (entre "
+                                           "de novo na sessão, ou abra-o em \"Senhas e chaves\") e tente de novo."));
     throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não está disponível: %1. "
                                        "Verifique se o chaveiro da sessão (Secret Service) está em execução "
                                        "e desbloqueado.")
                             .arg(outcome.errorText));
 }
 
+bool failed(const Outcome& outcome)
+{
+    return outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound;
+}
+
+// Runs the job that makeJob builds; once more on a failure, over a new
+// connection to the store, which may have been restarted since the last call.
+template <class MakeJob>
+Outcome runWithReconnect(MakeJob makeJob, int timeoutMs)
+{
+    Outcome outcome = run(makeJob(), timeoutMs);
+    if (failed(outcome)) {
+        SecretService::reconnect();
+        outcome = run(makeJob(), timeoutMs);
+    }
+    return outcome;
+}
+
 } // namespace
 
 std::optional<QString> read(const QString& key, int timeoutMs)
 {
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(key);
-    const Outcome outcome = run(job, timeoutMs);
-    if (outcome.error == QKeychain::EntryNotFound)
-        return std::nullopt;
-    if (outcome.error != QKeychain::NoError)
+    const Outcome outcome = runWithReconnect(
+        [&] {
+            auto* job = new QKeychain::ReadPasswordJob(kService);
+            job->setKey(key);
+            return job;
+        },
+        timeoutMs);
+    if (failed(outcome))
         fail(outcome);
+    // A locked store finds nothing; that is not "no password".
+    if (outcome.error == QKeychain::EntryNotFound) {
+        if (SecretService::defaultCollectionLocked())
+            fail(outcome);
+        return std::nullopt;
+    }
     return outcome.password;
 }
 
 void write(const QString& key, const QString& password, int timeoutMs)
 {
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(key);
-    job->setTextData(password);
-    const Outcome outcome = run(job, timeoutMs);
-    if (outcome.error != QKeychain::NoError)
+    const Outcome outcome = runWithReconnect(
+        [&] {
+            auto* job = new QKeychain::WritePasswordJob(kService);
+            job->setKey(key);
+            job->setTextData(password);
+            return job;
+        },
+        timeoutMs);
+    if (failed(outcome))
         fail(outcome);
 }
 
 void remove(const QString& key, int timeoutMs)
 {
-    auto* job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(key);
-    const Outcome outcome = run(job, timeoutMs);
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+    const Outcome outcome = runWithReconnect(
+        [&] {
+            auto* job = new QKeychain::DeletePasswordJob(kService);
+            job->setKey(key);
+            return job;
+        },
+        timeoutMs);
+    if (failed(outcome))
         fail(outcome);
 }
 

@@ -22,6 +22,8 @@ private slots:
     void configToolRefusesBadArguments();
     void credentialStoreNotRunning();
     void credentialStoreThatNeverAnswers();
+    void lockedStoreIsReportedAsLocked();
+    void storeRestartedUnderARunningProgram();
 
 private:
     QProcess* runConfig(const QStringList& args, const QByteArray& input = {},
@@ -189,6 +191,77 @@ void TestSettings::credentialStoreThatNeverAnswers()
     QCOMPARE(show->exitCode(), 1);
     QVERIFY2(m_output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(m_output));
     QVERIFY2(elapsed >= 9500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+}
+
+namespace {
+
+// The session keyring, as a desktop's screen lock or a user would leave it.
+void lockKeyring()
+{
+    QProcess lock;
+    lock.start(QStringLiteral("dbus-send"),
+               {"--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+                "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"});
+    QVERIFY(lock.waitForFinished(10000));
+    QCOMPARE(lock.exitCode(), 0);
+}
+
+// A new keyring daemon takes over the bus name and unlocks the same keyring.
+void restartKeyring()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"});
+    daemon.write(qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
+    daemon.closeWriteChannel();
+    QVERIFY(daemon.waitForFinished(10000));
+    QCOMPARE(daemon.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(PasswordStore::read(QStringLiteral("gondola-probe@nowhere")) == std::nullopt, 10000);
+}
+
+ConnectionSettings storedSettings(const QString& password)
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("ETIQUETAS");
+    settings.save();
+    settings.storePassword(password);
+    return settings;
+}
+
+} // namespace
+
+void TestSettings::lockedStoreIsReportedAsLocked()
+{
+    const ConnectionSettings settings = storedSettings(QStringLiteral("senha-trancada"));
+    lockKeyring();
+    auto unlock = qScopeGuard([] { restartKeyring(); });
+    // Not "no password": that would send none and fail as a wrong login.
+    try {
+        settings.connectionParams();
+        QFAIL("a locked keyring was read as holding no password");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("bloqueado")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Desbloqueie")), qPrintable(e.message()));
+    }
+    QProcess* show = runConfig({"show"});
+    QCOMPARE(show->exitCode(), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("bloqueado")), qPrintable(m_output));
+    QVERIFY2(!m_output.contains(QStringLiteral("nenhuma guardada")), qPrintable(m_output));
+
+    unlock.dismiss();
+    restartKeyring();
+    QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-trancada"));
+}
+
+void TestSettings::storeRestartedUnderARunningProgram()
+{
+    const ConnectionSettings settings = storedSettings(QStringLiteral("senha-antes"));
+    QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-antes"));
+    restartKeyring();
+    // The next read after the store is back works, in the same process.
+    QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-antes"));
+    settings.storePassword(QStringLiteral("senha-depois"));
+    QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-depois"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
