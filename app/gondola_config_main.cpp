@@ -1,15 +1,16 @@
 // gondola-config: the connection settings, for whoever deploys Gôndola.
 #include "ConnectionSettings.h"
 #include "DatabaseError.h"
+#include "PasswordPrompt.h"
 #include "SchemaCheck.h"
 #include "TIBDatabase.h"
 #include "TIBTransaction.h"
+#include "ServerReachability.h"
+#include "Win1252.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -26,13 +27,21 @@ QTextStream& err()
     return stream;
 }
 
+void printUsage(QTextStream& stream)
+{
+    stream << "uso: gondola-config show\n"
+              "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--password-stdin]\n"
+              "     gondola-config check\n"
+              "     gondola-config --help\n"
+              "LOCAL: servidor:caminho, servidor/porta:caminho, inet://servidor:porta/caminho\n"
+              "       ou o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
+              "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n";
+    stream.flush();
+}
+
 int usage()
 {
-    err() << "uso: gondola-config show\n"
-             "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--password-stdin]\n"
-             "     gondola-config check\n"
-             "LOCAL: servidor:caminho, servidor/porta:caminho ou o caminho de um arquivo local\n";
-    err().flush();
+    printUsage(err());
     return 2;
 }
 
@@ -50,9 +59,16 @@ int show()
     return 0;
 }
 
+int refuse(const QString& why)
+{
+    err() << "gondola-config: " << why << " Nada foi alterado.\n";
+    return 1;
+}
+
 int set(const QStringList& args)
 {
-    ConnectionSettings settings = ConnectionSettings::load();
+    const ConnectionSettings before = ConnectionSettings::load();
+    ConnectionSettings settings = before;
     bool readPassword = false;
     bool changed = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -71,18 +87,28 @@ int set(const QStringList& args)
     }
     if (!changed && !readPassword)
         return usage();
-    if (readPassword)
-        settings.requireComplete();
-    settings.save();
-    out() << "configurações gravadas em " << ConnectionSettings::iniPath() << '\n';
+
+    // The password first: when it cannot be stored, the file stays as it was.
     if (readPassword) {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        settings.storePassword(QString::fromStdString(line));
+        settings.requireComplete();
+        const std::optional<std::string> line = readPasswordLine();
+        const QString password = QString::fromStdString(line.value_or(std::string()));
+        if (password.isEmpty())
+            return refuse(QStringLiteral("A senha lida da entrada padrão está vazia."));
+        if (!Win1252::canEncode(password))
+            return refuse(QStringLiteral("A senha tem um caractere que não existe no conjunto de caracteres da "
+                                         "conexão (WIN1252)."));
+        settings.storePassword(password);
         out() << "senha guardada no cofre de credenciais\n";
     }
+    settings.save();
+    out() << "configurações gravadas em " << ConnectionSettings::iniPath() << '\n';
+
+    const bool newKey = settings.passwordKey() != before.passwordKey();
+    if (!readPassword && newKey && !settings.location.isEmpty() && !settings.user.isEmpty()
+        && !isPlainLocalPath(settings.location) && !settings.hasPassword())
+        out() << "Não há senha guardada para " << settings.passwordKey()
+              << "; guarde-a com: gondola-config set --password-stdin\n";
     return 0;
 }
 
@@ -94,6 +120,11 @@ int check()
     TIBTransaction transaction;
     database.setDefaultTransaction(&transaction);
     transaction.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+    if (settings.location.isEmpty() && settings.user.isEmpty()) {
+        err() << "Nada configurado ainda: não há local do banco de dados nem usuário. Configure-os com: "
+                 "gondola-config set --location SERVIDOR:CAMINHO --user USUÁRIO --password-stdin\n";
+        return 1;
+    }
     QStringList problems;
     try {
         settings.requireComplete();
@@ -123,6 +154,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();
+    if (args.size() == 1 && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        printUsage(out());
+        return 0;
+    }
     try {
         if (args.first() == QLatin1String("show") && args.size() == 1)
             return show();

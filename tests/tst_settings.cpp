@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -20,6 +26,13 @@ private slots:
     void configTool();
     void configToolRefusesBadArguments_data();
     void configToolRefusesBadArguments();
+    void configToolSetChangesNothingWhenThePasswordFails_data();
+    void configToolSetChangesNothingWhenThePasswordFails();
+    void configToolSaysWhenNoPasswordIsStored_data();
+    void configToolSaysWhenNoPasswordIsStored();
+    void configToolReadsThePasswordWithoutEchoAtATerminal();
+    void configToolHelpAndNothingConfigured();
+    void namedPipeLocationSendsThePassword();
     void credentialStoreNotRunning();
     void credentialStoreThatNeverAnswers();
     void lockedStoreIsReportedAsLocked();
@@ -30,6 +43,7 @@ private:
                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     QTemporaryDir m_config;
     QString m_output;
+    QString m_stdout;
 };
 
 void TestSettings::initTestCase()
@@ -107,7 +121,8 @@ QProcess* TestSettings::runConfig(const QStringList& args, const QByteArray& inp
     process->closeWriteChannel();
     if (!process->waitForFinished(30000))
         qFatal("gondola-config did not finish");
-    m_output = QString::fromUtf8(process->readAllStandardOutput() + process->readAllStandardError());
+    m_stdout = QString::fromUtf8(process->readAllStandardOutput());
+    m_output = m_stdout + QString::fromUtf8(process->readAllStandardError());
     return process;
 }
 
@@ -150,6 +165,152 @@ void TestSettings::configToolRefusesBadArguments()
     QCOMPARE(process->exitCode(), 2);
     QVERIFY2(m_output.contains(QStringLiteral("uso: gondola-config")), qPrintable(m_output));
     QCOMPARE(ConnectionSettings::load().user, before.user);
+}
+
+void TestSettings::configToolSetChangesNothingWhenThePasswordFails_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("storeRunning");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no input") << QByteArray() << true << "vazia";
+    // The README's printf '%s\n' "$SENHA" with the variable unset.
+    QTest::newRow("empty line") << QByteArray("\n") << true << "vazia";
+    QTest::newRow("not WIN1252") << QByteArray("senha\xC5\x82-nova\n") << true << "WIN1252";
+    QTest::newRow("store not running") << QByteArray("senha-nova\n") << false << "cofre de credenciais";
+}
+
+void TestSettings::configToolSetChangesNothingWhenThePasswordFails()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, storeRunning);
+    QFETCH(QString, reason);
+    ConnectionSettings before;
+    before.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    before.user = QStringLiteral("ETIQUETAS");
+    before.save();
+    before.storePassword(QStringLiteral("senha-anterior"));
+    QFile ini(ConnectionSettings::iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray iniBefore = ini.readAll();
+    ini.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!storeRunning)
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/gondola-bus"));
+    QProcess* set = runConfig({"set", "--location", "outro:/dados/NOVA.FDB", "--user", "CAIXA", "--password-stdin"},
+                              input, env);
+    QCOMPARE(set->exitCode(), 1);
+    QVERIFY2(m_output.contains(reason), qPrintable(m_output));
+    QVERIFY2(!m_output.contains(QStringLiteral("ł")) && !m_output.contains(QStringLiteral("senha-nova")),
+             qPrintable(m_output));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), iniBefore);
+    QCOMPARE(PasswordStore::read(before.passwordKey()), std::optional<QString>(QStringLiteral("senha-anterior")));
+    QCOMPARE(PasswordStore::read(QStringLiteral("CAIXA@outro:/dados/NOVA.FDB")), std::nullopt);
+}
+
+void TestSettings::configToolSaysWhenNoPasswordIsStored_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("new location") << QStringList{"set", "--location", "novo-servidor:/dados/LOJA.FDB"} << true;
+    QTest::newRow("new user") << QStringList{"set", "--user", "OUTRO"} << true;
+    QTest::newRow("same key, password stored") << QStringList{"set", "--user", "ETIQUETAS"} << false;
+    QTest::newRow("local file needs none") << QStringList{"set", "--location", "/dados/DEMO.FDB"} << false;
+}
+
+void TestSettings::configToolSaysWhenNoPasswordIsStored()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, notice);
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("ETIQUETAS");
+    settings.save();
+    settings.storePassword(QStringLiteral("guardada"));
+    QProcess* set = runConfig(args);
+    QCOMPARE(set->exitCode(), 0);
+    const QStringList lines = m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype said = std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Não há senha guardada para"));
+    });
+    QCOMPARE(said, qsizetype(notice ? 1 : 0));
+    if (notice)
+        QVERIFY2(m_output.contains(QStringLiteral("gondola-config set --password-stdin")), qPrintable(m_output));
+}
+
+void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal()
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("TERMINAL");
+    settings.save();
+    // gondola-config on a pseudo-terminal, as the IT person types at one.
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        execl(GONDOLA_CONFIG_BIN, GONDOLA_CONFIG_BIN, "set", "--password-stdin", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    QByteArray screen;
+    const auto readFor = [&](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buffer[512];
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got <= 0)
+                    return;
+                screen.append(buffer, got);
+            }
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!screen.contains("Senha:") && clock.elapsed() < 10000)
+        readFor(100);
+    QVERIFY2(screen.contains("Senha:"), screen.constData());
+    // Typed after the prompt, when the echo is off.
+    QCOMPARE(::write(master, "segredo-tty\r", 12), ssize_t(12));
+    readFor(3000);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    ::close(master);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, screen.constData());
+    QVERIFY2(!screen.contains("segredo-tty"), screen.constData());
+    QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("segredo-tty")));
+}
+
+void TestSettings::configToolHelpAndNothingConfigured()
+{
+    for (const char* flag : {"--help", "-h"}) {
+        QProcess* help = runConfig({QString::fromLatin1(flag)});
+        QCOMPARE(help->exitCode(), 0);
+        for (const char* part : {"uso: gondola-config", "inet://servidor:porta/caminho", "3050"})
+            QVERIFY2(m_stdout.contains(QString::fromUtf8(part)), qPrintable(m_stdout));
+    }
+    ConnectionSettings nothing;
+    nothing.save();
+    QProcess* check = runConfig({"check"});
+    QCOMPARE(check->exitCode(), 1);
+    QVERIFY2(m_output.startsWith(QStringLiteral("Nada configurado")), qPrintable(m_output));
+    QCOMPARE(m_output.count(QLatin1Char('\n')), 1);
+}
+
+void TestSettings::namedPipeLocationSendsThePassword()
+{
+    for (const QString& location : {QStringLiteral("\\\\servidor\\dados\\LOJA.FDB"),
+                                    QStringLiteral("wnet://servidor/dados/LOJA.FDB")}) {
+        ConnectionSettings settings;
+        settings.location = location;
+        settings.user = QStringLiteral("ETIQUETAS");
+        settings.save();
+        settings.storePassword(QStringLiteral("senha-do-servidor"));
+        QCOMPARE(ConnectionSettings::load().connectionParams().at(1), QStringLiteral("password=senha-do-servidor"));
+    }
 }
 
 void TestSettings::credentialStoreNotRunning()
