@@ -1,4 +1,5 @@
 // gondola-config check against retail databases on the private server.
+#include "PasswordStore.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 
@@ -12,6 +13,7 @@ private slots:
     void initTestCase();
     void check_data();
     void check();
+    void storedPasswordOutsideWin1252IsNeverPrinted();
 
 private:
     int runConfig(const QStringList& args, const QByteArray& input = {});
@@ -92,6 +94,18 @@ void TestConfigCheck::check()
              QString::number(change.startsWith(QLatin1String("drop")) ? 0 : 1));
     if (!change.startsWith(QLatin1String("drop")))
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
+}
+
+void TestConfigCheck::storedPasswordOutsideWin1252IsNeverPrinted()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user()}), 0);
+    // Stored by some other means than gondola-config, which refuses it.
+    PasswordStore::write(TestServer::user() + QLatin1Char('@') + db.location(), QStringLiteral("senhał-segredo"));
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("gondola-config set --password-stdin")), qPrintable(m_output));
+    QVERIFY2(!m_output.contains(QStringLiteral("ł")) && !m_output.contains(QStringLiteral("segredo")),
+             qPrintable(m_output));
 }
 
 QTEST_GUILESS_MAIN(TestConfigCheck)

@@ -403,6 +403,7 @@ void TestScanCycle::connectionFailures_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("wrong password") << "senha-errada" << "Your user name and password are not defined";
     QTest::newRow("missing database") << "" << "I/O error";
+    QTest::newRow("stored password outside WIN1252") << "senhał-segredo" << "gondola-config set --password-stdin";
 }
 
 void TestScanCycle::connectionFailures()
@@ -422,7 +423,9 @@ void TestScanCycle::connectionFailures()
     QCOMPARE(m_window.messages.size(), 1);
     QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
     QVERIFY2(m_window.messages.first().contains(expected), qPrintable(m_window.messages.first()));
-    QVERIFY(!m_window.messages.first().contains(QStringLiteral("senha-errada")));
+    // Not one character of the password is shown.
+    for (const char* secret : {"senha-errada", "ł", "segredo"})
+        QVERIFY2(!m_window.messages.first().contains(QString::fromUtf8(secret)), qPrintable(m_window.messages.first()));
     QVERIFY(m_window.focusOnBarcode);
     QCOMPARE(m_window.code, QString());
     QCOMPARE(m_window.price, QStringLiteral("0"));
