@@ -50,6 +50,8 @@ private slots:
     void exitRaisedForEachWayOut();
     void exitNotRaisedWhenFocusLeavesTheWindow();
     void realMessageBoxIsModalWithOk();
+    void mouseOnConfirmWhoseLookupOpensABox_data();
+    void mouseOnConfirmWhoseLookupOpensABox();
     void resetEntry();
 
 private:
@@ -326,6 +328,7 @@ void TestWindow::realMessageBoxIsModalWithOk()
     QString text;
     QList<QAbstractButton*> buttons;
     bool modal = false;
+    int width = 0;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -334,6 +337,7 @@ void TestWindow::realMessageBoxIsModalWithOk()
         text = box->text();
         buttons = box->buttons();
         modal = box->isModal();
+        width = box->width();
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         box->button(QMessageBox::Ok)->click();
     });
@@ -342,11 +346,72 @@ void TestWindow::realMessageBoxIsModalWithOk()
     QCOMPARE(text, QStringLiteral("Produto não encontrado"));
     QCOMPARE(buttons.size(), 1);
     QVERIFY(modal);
+    // Room for the whole title beside a title bar's icon and buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    QVERIFY2(width >= QFontMetrics(titleFont).horizontalAdvance(title) + 150, qPrintable(QString::number(width)));
     // The box took the focus from the barcode field and the window takes it
     // back by itself, with or without a window manager to do it: no exit.
     QTRY_COMPARE(QApplication::activeWindow(), &f);
     QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
     QCOMPARE(f.exits, 0);
+}
+
+// The lookup that the focus change runs shows a real box, as "Produto não
+// encontrado" does; Confirmar's clicks are counted.
+class BoxOnExitForm : public TForm1 {
+public:
+    bool boxOnExit = true;
+    int clicks = 0;
+    void sEdit1Exit(QObject*) override
+    {
+        if (boxOnExit)
+            showMessage(QStringLiteral("Produto não encontrado"));
+    }
+    void sBitBtn1Click(QObject*) override { ++clicks; }
+};
+
+void TestWindow::mouseOnConfirmWhoseLookupOpensABox_data()
+{
+    QTest::addColumn<bool>("boxOnExit");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("lookup opens a box: no click, not left down") << true << 0;
+    QTest::newRow("lookup quiet: one click looks up and adds") << false << 1;
+}
+
+void TestWindow::mouseOnConfirmWhoseLookupOpensABox()
+{
+    QFETCH(bool, boxOnExit);
+    QFETCH(int, clicks);
+    m_form.reset();
+    BoxOnExitForm f;
+    f.boxOnExit = boxOnExit;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
+    int boxes = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            // The operator lets go of the mouse button while the box is up.
+            QTest::mouseRelease(f.sBitBtn1, Qt::LeftButton);
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(20);
+    QTest::mousePress(f.sBitBtn1, Qt::LeftButton);
+    if (!boxOnExit)
+        QTest::mouseRelease(f.sBitBtn1, Qt::LeftButton);
+    QCOMPARE(boxes, boxOnExit ? 1 : 0);
+    QCOMPARE(f.clicks, clicks);
+    QVERIFY(!f.sBitBtn1->isDown());
+    // The next click on Confirmar is an ordinary one.
+    f.boxOnExit = false;
+    QTest::mouseClick(f.sBitBtn1, Qt::LeftButton);
+    QCOMPARE(f.clicks, clicks + 1);
+    QVERIFY(!f.sBitBtn1->isDown());
 }
 
 void TestWindow::resetEntry()

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,16 @@ QFont windowFont()
 bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
 constexpr int kLogHeight = 136;
+
+// A box as wide as its title needs in a title bar: the window manager's
+// font is often bold and larger than ours, and the bar also holds an icon
+// and three buttons. A short message would otherwise cut the title.
+int titleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) * 5 / 4 + 160;
+}
 
 // Captions size themselves to their text, as they did in Tahoma: in a wider
 // font the given size would cut "Código de Barras" short.
@@ -148,6 +159,8 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == sBitBtn1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
+        return filterConfirmMouse(event);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -159,6 +172,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     QChar typed = isEnter(key) ? QChar(u'\r') : key->text().at(0);
     FormKeyPress(watched, typed);
     return typed.isNull();
+}
+
+bool TForm1::filterConfirmMouse(QEvent* event)
+{
+    // A press on Confirmar moves the focus there first, which runs the
+    // lookup; if that opened a box, the operator released the button on the
+    // box. The press that arrives now would leave Confirmar drawn down, and
+    // click it at the next release anywhere over it.
+    if (event->type() == QEvent::FocusIn) {
+        m_pressMovedFocus = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        m_boxesAtFocus = m_boxesShown;
+        return false;
+    }
+    const bool stale = m_pressMovedFocus && m_boxesShown != m_boxesAtFocus;
+    m_pressMovedFocus = false;
+    return stale;
 }
 
 void TForm1::FormKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -193,6 +222,10 @@ void TForm1::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    ++m_boxesShown;
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();

@@ -74,9 +74,13 @@ protected:
 private:
     void createControls();
     void onFocusChanged(QWidget* old, QWidget* now);
+    bool filterConfirmMouse(QEvent* event);
 
     ShelfComponents m_components;
     QMetaObject::Connection m_focusWatch;
+    int m_boxesShown = 0;
+    int m_boxesAtFocus = 0;
+    bool m_pressMovedFocus = false;
 };
 
 // The one entry window of the program, created at start-up.
