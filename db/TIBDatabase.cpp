@@ -5,9 +5,31 @@
 #include "TIBTransaction.h"
 #include "Win1252.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <algorithm>
+
+namespace {
+
+// Firebird 4's connection parameters, which a 3.0 client's header lacks.
+constexpr unsigned char kDpbSessionTimeZone = 91;
+constexpr unsigned char kDpbSetBind = 93;
+
+// The station's offset from UTC now, as "-03:00": every operation connects
+// afresh, so the offset of the moment is the one its times are in.
+QByteArray stationTimeZone()
+{
+    const int minutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+        .arg(magnitude % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+} // namespace
 
 TIBDatabase::TIBDatabase(ClientLibrary* library) : m_library(library) {}
 
@@ -74,6 +96,13 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
         status.check();
     }
     dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_connectTimeoutSeconds);
+    // Firebird 4 and later hand their own types over in the forms this
+    // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time
+    // with its zone as a plain one in the session's zone. That zone is the
+    // station's, so an entry time is the real instant of the addition.
+    // Firebird 3 servers pass over both parameters.
+    dpb->insertString(status.get(), kDpbSetBind, "time zone to legacy;decfloat to legacy;int128 to legacy");
+    dpb->insertString(status.get(), kDpbSessionTimeZone, stationTimeZone().constData());
     status.check();
     const unsigned length = dpb->getBufferLength(status.get());
     const unsigned char* buffer = dpb->getBuffer(status.get());
