@@ -136,6 +136,7 @@ int check()
               << QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         return 1;
     }
+    out() << "Servidor: Firebird " << serverVersion(database, transaction) << '\n';
     problems = checkRetailSchema(database, transaction);
     database.Close();
     for (const QString& problem : problems)

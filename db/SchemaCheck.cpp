@@ -55,6 +55,14 @@ bool mayUse(TIBQuery& q, const QString& table, const QString& privilege)
 
 } // namespace
 
+QString serverVersion(TIBDatabase& database, TIBTransaction& transaction)
+{
+    TIBQuery q(&database, &transaction);
+    q.SQL.Add(QStringLiteral("select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from RDB$DATABASE"));
+    q.Open();
+    return q.Fields(0).AsString();
+}
+
 QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction)
 {
     TIBQuery q(&database, &transaction);

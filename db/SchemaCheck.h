@@ -11,3 +11,6 @@ class TIBTransaction;
 // when all is well). Reads the system tables only; writes nothing.
 // Throws DatabaseError when the queries themselves fail.
 QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction);
+
+// The version of the server's engine ("4.0.5"). Throws DatabaseError.
+QString serverVersion(TIBDatabase& database, TIBTransaction& transaction);

@@ -35,6 +35,7 @@ QString user() { return env("GONDOLA_TEST_USER"); }
 QString password() { return firstLine(env("GONDOLA_TEST_PASSWORD_FILE")); }
 QString clerkUser() { return env("GONDOLA_TEST_CLERK"); }
 QString clerkPassword() { return firstLine(env("GONDOLA_TEST_CLERK_PASSWORD_FILE")); }
+int majorVersion() { return qEnvironmentVariableIntValue("GONDOLA_TEST_SERVER_VERSION"); }
 
 void kill() { control(QStringLiteral("kill")); }
 void start() { control(QStringLiteral("start")); }

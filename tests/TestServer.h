@@ -16,6 +16,8 @@ QString user();
 QString password();
 QString clerkUser();
 QString clerkPassword();
+// The server's major version (3 or 4).
+int majorVersion();
 
 // SIGKILL the server, as a crash would; start it again.
 void kill();

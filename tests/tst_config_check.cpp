@@ -66,6 +66,11 @@ void TestConfigCheck::check_data()
                                         << QStringList{"O usuário não tem permissão de SELECT na tabela BARRAS.",
                                                        "O usuário não tem permissão de SELECT na tabela PRODUTOS.",
                                                        "O usuário não tem permissão de INSERT na tabela GONDOLAS."};
+    if (TestServer::majorVersion() >= 4)
+        QTest::newRow("Firebird 4 types in the tables")
+            << "alter table produtos add PRD_CUSTO DECFLOAT(16); alter table produtos add PRD_EAN NUMERIC(38,0); "
+               "alter table GONDOLAS add DIG_ENVIO TIMESTAMP WITH TIME ZONE;"
+            << false << QStringList{};
 }
 
 void TestConfigCheck::check()
@@ -82,6 +87,10 @@ void TestConfigCheck::check()
 
     const int exitCode = runConfig({"check"});
     QStringList lines = m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // First, which server it reached.
+    QVERIFY2(lines.value(0).startsWith(QStringLiteral("Servidor: Firebird %1.").arg(TestServer::majorVersion())),
+             qPrintable(m_output));
+    lines.removeFirst();
     if (problems.isEmpty()) {
         QCOMPARE(exitCode, 0);
         QCOMPARE(lines.size(), 1);

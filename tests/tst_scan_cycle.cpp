@@ -14,6 +14,7 @@
 #include "StandaloneComponents.h"
 
 #include <QtTest>
+#include <ctime>
 #include <memory>
 
 class TestScanCycle : public QObject {
@@ -27,6 +28,8 @@ private slots:
     void lookupRepeatsWithAFreshConnection();
     void retailColumnTypes_data();
     void retailColumnTypes();
+    void entryTimeIsTheRealInstant_data();
+    void entryTimeIsTheRealInstant();
     void refusedBeforeTheDatabase_data();
     void refusedBeforeTheDatabase();
     void additionWritesTheRowOnceAndLogs();
@@ -168,6 +171,16 @@ void TestScanCycle::retailColumnTypes_data()
     QTest::newRow("undefined byte in a NONE description")
         << 3 << "INTEGER" << "VARCHAR(20) CHARACTER SET NONE" << "NUMERIC(9,2)"
         << "105, cast(x'43616681E9' as varchar(20) character set none), 7" << "105" << "Caf\u0081é" << "7" << 7.0;
+
+    if (TestServer::majorVersion() < 4)
+        return;
+    // Firebird 4's own types, which a 3.0 client receives in their legacy forms.
+    QTest::newRow("INT128 code") << 3 << "NUMERIC(38,0)" << "VARCHAR(60)" << "NUMERIC(9,2)"
+                                 << "4000000, 'Polvilho', 6.1" << "4000000" << "Polvilho" << "6,1" << 6.1;
+    QTest::newRow("DECFLOAT price, half cent") << 3 << "INTEGER" << "VARCHAR(60)" << "DECFLOAT(16)"
+                                               << "106, 'Goiabada', 2.675" << "106" << "Goiabada" << "2,68" << 2.68;
+    QTest::newRow("wide NUMERIC price, half cent") << 3 << "INTEGER" << "VARCHAR(60)" << "NUMERIC(38,3)"
+                                                   << "107, 'Rapadura', 1.005" << "107" << "Rapadura" << "1,01" << 1.01;
 }
 
 void TestScanCycle::retailColumnTypes()
@@ -208,6 +221,50 @@ void TestScanCycle::retailColumnTypes()
     QCOMPARE(row.RecordCount(), 1);
     QCOMPARE(row.Fields(0).AsString(), code);
     QCOMPARE(row.FieldByName(QStringLiteral("GON_PRECO")).AsFloat(), stored);
+}
+
+void TestScanCycle::entryTimeIsTheRealInstant_data()
+{
+    QTest::addColumn<QString>("columnType");
+    QTest::addColumn<QString>("readBack");   // as UTC, or as the wall clock it holds
+    QTest::addColumn<bool>("utc");
+    QTest::newRow("TIMESTAMP keeps the station's wall clock")
+        << "TIMESTAMP" << "cast(DIG_DATAHORA as varchar(40))" << false;
+    if (TestServer::majorVersion() >= 4)
+        QTest::newRow("TIMESTAMP WITH TIME ZONE holds the instant")
+            << "TIMESTAMP WITH TIME ZONE" << "cast(DIG_DATAHORA at time zone 'UTC' as varchar(60))" << true;
+}
+
+void TestScanCycle::entryTimeIsTheRealInstant()
+{
+    QFETCH(QString, columnType);
+    QFETCH(QString, readBack);
+    QFETCH(bool, utc);
+    // A station in São Paulo; the Firebird 4 server runs in UTC.
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    auto restoreZone = qScopeGuard([&] {
+        zoneBefore.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", zoneBefore);
+        tzset();
+    });
+    TestDatabase db(QStringLiteral("retail.sql"));
+    db.run(QStringLiteral("alter table GONDOLAS drop DIG_DATAHORA; commit; "
+                          "alter table GONDOLAS add DIG_DATAHORA %1; commit;").arg(columnType));
+    TestSettingsScope settings(db);
+    scan(QStringLiteral("7891000100103"));
+    const QDateTime before = (utc ? QDateTime::currentDateTimeUtc() : QDateTime::currentDateTime()).addSecs(-2);
+    addToShelfList(m_window, m_components->view);
+    const QDateTime after = (utc ? QDateTime::currentDateTimeUtc() : QDateTime::currentDateTime()).addSecs(2);
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+
+    const QString text = db.scalar(QStringLiteral("select %1 from GONDOLAS;").arg(readBack));
+    QDateTime stored = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (utc)
+        stored.setTimeSpec(Qt::UTC);
+    QVERIFY2(stored.isValid(), qPrintable(text));
+    QVERIFY2(stored >= before && stored <= after,
+             qPrintable(QStringLiteral("%1 not between %2 and %3").arg(text, before.toString(), after.toString())));
 }
 
 void TestScanCycle::refusedBeforeTheDatabase_data()
