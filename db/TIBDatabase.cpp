@@ -95,7 +95,8 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
     }
-    dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_connectTimeoutSeconds);
+    if (m_connectTimeoutSeconds > 0)
+        dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_connectTimeoutSeconds);
     // Firebird 4 and later hand their own types over in the forms this
     // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time
     // with its zone as a plain one in the session's zone. That zone is the
@@ -155,7 +156,7 @@ void TIBDatabase::Open()
         // which it reports as a rejected connection.
         const bool silent = error.code() == isc_connect_reject || error.code() == isc_network_error
                             || error.code() == isc_net_read_err;
-        if (silent && clock.elapsed() >= qint64(m_connectTimeoutSeconds) * 1000 - 500)
+        if (silent && m_connectTimeoutSeconds > 0 && clock.elapsed() >= qint64(m_connectTimeoutSeconds) * 1000 - 500)
             throw serverDidNotAnswer(serverAddressOf(m_databaseName), m_connectTimeoutSeconds);
         throw;
     }
