@@ -13,6 +13,7 @@
 #include "TIBQuery.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
+#include "WireCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -232,6 +233,55 @@ void breakdown(int iterations)
     out.flush();
 }
 
+// The network round trips of one lookup, one addition of a product not on
+// the list and one of a listed product, counted on the wire. The window
+// has run each once before, as it has after the first scan of the day.
+QString roundTrips()
+{
+    TestDatabase db(QString{}, TestDatabase::Engine::Server);
+    fillCatalogue(db, 10);
+    useSettings(db, false);
+    db.run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO) values (2, 1); commit;"));
+    StandaloneComponents components;
+    HeadlessEntryWindow window;
+    const quint16 port = portOf(db.location());
+    const auto count = [&](auto&& work) {
+        WireCapture capture(port);
+        if (!capture.started())
+            qFatal("%s", qPrintable(capture.error()));
+        work();
+        return capture.stopAndCount();
+    };
+    const auto lookup = [&](int code) {
+        window.scan(barcodeOf(code));
+        lookupProduct(window, components.view);
+        if (window.code != QString::number(code))
+            qFatal("lookup went wrong: %s", qPrintable(window.messages.join('|')));
+    };
+    const auto add = [&](const char* expected) {
+        const qsizetype logged = window.log.size();
+        addToShelfList(window, components.view);
+        const bool ok = expected ? window.messages == QStringList{QString::fromUtf8(expected)}
+                                 : window.messages.isEmpty() && window.log.size() == logged + 2;
+        if (!ok)
+            qFatal("addition went wrong: %s", qPrintable(window.messages.join('|')));
+    };
+    const char* listed = "Produto já está na lista para emitir etiqueta.";
+    lookup(3);
+    add(nullptr);
+    lookup(2);
+    add(listed);
+
+    const int lookupTrips = count([&] { lookup(1); });
+    const int newTrips = count([&] { add(nullptr); });
+    lookup(2);
+    const int listedTrips = count([&] { add(listed); });
+    return QStringLiteral("round_trips lookup=%1 addition_new=%2 addition_listed=%3")
+        .arg(lookupTrips)
+        .arg(newTrips)
+        .arg(listedTrips);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,6 +294,11 @@ int main(int argc, char** argv)
     const qsizetype at = args.indexOf(QStringLiteral("--iterations"));
     const int iterations = at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;
     const bool quick = args.contains(QStringLiteral("--quick"));
+    const QString trips = roundTrips();
+    if (args.contains(QStringLiteral("--round-trips-only"))) {
+        out << trips << '\n';
+        return 0;
+    }
 
     out << "## Per operation (ms)\n\n"
            "| operation | Gôndola median | Gôndola p99 | floor median | floor p99 | ratio |\n"
@@ -264,6 +319,7 @@ int main(int argc, char** argv)
     catalogueLookupMs(100000, iterations);
     const double large = catalogueLookupMs(quick ? 200000 : 1000000, iterations);
 
+    out << '\n' << trips << '\n';
     out << QStringLiteral("\nratios lookup=%1 addition=%2 catalogue=%3\n")
                .arg(server.first.ratio(), 0, 'f', 3)
                .arg(server.second.ratio(), 0, 'f', 3)

@@ -78,6 +78,12 @@ public:
         }
     }
     void clear() { m_wrapper.init(); }
+    // The first error code of a failed call; 0 when none.
+    long errorCode() const
+    {
+        const intptr_t* v = m_status->getErrors();
+        return v && v[0] == isc_arg_gds ? long(v[1]) : 0;
+    }
 
 private:
     Firebird::IMaster* m_master;

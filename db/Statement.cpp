@@ -58,33 +58,94 @@ Statement::Statement(TIBDatabase& database, TIBTransaction& transaction)
 
 Statement::~Statement() { close(); }
 
+namespace {
+
+std::vector<ColumnDescription> describe(Firebird::IMessageMetadata* metadata, FbStatus& status)
+{
+    std::vector<ColumnDescription> columns;
+    const unsigned count = metadata->getCount(status.get());
+    for (unsigned i = 0; i < count; ++i) {
+        ColumnDescription c;
+        c.type = metadata->getType(status.get(), i) & ~1u;
+        c.subType = metadata->getSubType(status.get(), i);
+        c.length = metadata->getLength(status.get(), i);
+        c.scale = metadata->getScale(status.get(), i);
+        c.charSet = metadata->getCharSet(status.get(), i);
+        c.name = QString::fromUtf8(metadata->getAlias(status.get(), i)).toUpper();
+        status.check();
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+FbRef<Firebird::IMessageMetadata> metadataOf(Firebird::IMaster* fb, const std::vector<ColumnDescription>& columns)
+{
+    FbStatus status(fb);
+    FbRef<Firebird::IMetadataBuilder> builder(fb->getMetadataBuilder(status.get(), unsigned(columns.size())));
+    status.check();
+    for (unsigned i = 0; i < unsigned(columns.size()); ++i) {
+        const ColumnDescription& c = columns[i];
+        builder->setType(status.get(), i, c.type | 1);
+        builder->setSubType(status.get(), i, c.subType);
+        builder->setLength(status.get(), i, c.length);
+        builder->setScale(status.get(), i, c.scale);
+        builder->setCharSet(status.get(), i, c.charSet);
+        status.check();
+    }
+    FbRef<Firebird::IMessageMetadata> metadata(builder->getMetadata(status.get()));
+    status.check();
+    return metadata;
+}
+
+} // namespace
+
 void Statement::prepare(const QString& sqlWithNames)
 {
     close();
     if (!m_database.Connected())
         throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     const PositionalSql positional = toPositional(sqlWithNames);
-    const QByteArray sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
+    m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
     Firebird::IMaster* fb = m_database.master();
     FbStatus status(fb);
     Firebird::IStatement* statement = m_database.attachment()->prepare(
-        status.get(), m_transaction.handle(), unsigned(sql.size()), sql.constData(), m_database.sqlDialect(),
+        status.get(), m_transaction.handle(), unsigned(m_sql.size()), m_sql.constData(), m_database.sqlDialect(),
         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     status.check();
     m_statement.reset(statement);
     m_parameterNames = positional.names;
 
-    m_input.reset(m_statement->getInputMetadata(status.get()));
+    FbRef<Firebird::IMessageMetadata> input(m_statement->getInputMetadata(status.get()));
     status.check();
-    m_output.reset(m_statement->getOutputMetadata(status.get()));
+    FbRef<Firebird::IMessageMetadata> output(m_statement->getOutputMetadata(status.get()));
     status.check();
+    m_description.inputs = describe(input.get(), status);
+    m_description.outputs = describe(output.get(), status);
+    m_description.severalRows = false;
+    takeMetadata(std::move(input), std::move(output));
+}
+
+void Statement::adopt(const QString& sqlWithNames, const StatementDescription& description)
+{
+    close();
+    if (!m_database.Connected())
+        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    const PositionalSql positional = toPositional(sqlWithNames);
+    m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
+    m_parameterNames = positional.names;
+    m_description = description;
+    Firebird::IMaster* fb = m_database.master();
+    takeMetadata(metadataOf(fb, description.inputs), metadataOf(fb, description.outputs));
+}
+
+void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output)
+{
+    m_input = std::move(input);
+    m_output = std::move(output);
     m_columnNames.clear();
-    const unsigned count = m_output->getCount(status.get());
-    for (unsigned i = 0; i < count; ++i) {
-        const char* alias = m_output->getAlias(status.get(), i);
-        status.check();
-        m_columnNames << QString::fromUtf8(alias).toUpper();
-    }
+    for (const ColumnDescription& c : m_description.outputs)
+        m_columnNames << c.name;
+    FbStatus status(m_database.master());
     m_row.assign(m_output->getMessageLength(status.get()), 0);
     status.check();
 }
@@ -117,7 +178,7 @@ QByteArray Statement::buildInput(const std::vector<SqlValue>& values, FbRef<Fire
     FbRef<Firebird::IMetadataBuilder> builder(fb->getMetadataBuilder(status.get(), count));
     status.check();
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned serverType = described->getType(status.get(), i);
+        const unsigned serverType = described->getType(status.get(), i) & ~1u;
         const int serverScale = described->getScale(status.get(), i);
         status.check();
         const QString what = parameterWhat(m_parameterNames.value(int(i)));
@@ -225,13 +286,20 @@ void Statement::execute(const std::vector<SqlValue>& values)
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
-    m_statement->execute(status.get(), m_transaction.handle(), input.get(), buffer.data(), nullptr, nullptr);
+    if (m_statement)
+        m_statement->execute(status.get(), m_transaction.handle(), input.get(), buffer.data(), nullptr, nullptr);
+    else
+        m_database.attachment()->execute(status.get(), m_transaction.handle(), unsigned(m_sql.size()),
+                                         m_sql.constData(), m_database.sqlDialect(), input.get(), buffer.data(),
+                                         nullptr, nullptr);
     status.check();
 }
 
 void Statement::open(const std::vector<SqlValue>& values)
 {
     closeCursor();
+    if (!m_statement)
+        throw DatabaseError(QStringLiteral("O comando não foi preparado no servidor."));
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
@@ -239,6 +307,32 @@ void Statement::open(const std::vector<SqlValue>& values)
         m_statement->openCursor(status.get(), m_transaction.handle(), input.get(), buffer.data(), m_output.get(), 0);
     status.check();
     m_cursor.reset(cursor);
+}
+
+Statement::Singleton Statement::executeSingleton(const std::vector<SqlValue>& values, std::vector<SqlValue>& row)
+{
+    closeCursor();
+    FbRef<Firebird::IMessageMetadata> input;
+    QByteArray buffer = buildInput(values, input);
+    FbStatus status(m_database.master());
+    std::fill(m_row.begin(), m_row.end(), 0);
+    if (m_statement)
+        m_statement->execute(status.get(), m_transaction.handle(), input.get(), buffer.data(), m_output.get(),
+                             m_row.data());
+    else
+        m_database.attachment()->execute(status.get(), m_transaction.handle(), unsigned(m_sql.size()),
+                                         m_sql.constData(), m_database.sqlDialect(), input.get(), buffer.data(),
+                                         m_output.get(), m_row.data());
+    if (status.failed()) {
+        const long code = status.errorCode();
+        if (code == isc_stream_eof)
+            return Singleton::NoRow;
+        if (code == isc_sing_select_err)
+            return Singleton::SeveralRows;
+        status.check();
+    }
+    row = readRow();
+    return Singleton::Row;
 }
 
 bool Statement::fetch(std::vector<SqlValue>& row)
@@ -252,17 +346,23 @@ bool Statement::fetch(std::vector<SqlValue>& row)
         closeCursor();
         return false;
     }
-    row.clear();
+    row = readRow();
+    return true;
+}
+
+std::vector<SqlValue> Statement::readRow()
+{
+    std::vector<SqlValue> row;
     for (unsigned i = 0; i < unsigned(m_columnNames.size()); ++i)
         row.push_back(readColumn(i, m_row.data()));
-    return true;
+    return row;
 }
 
 SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
 {
     Firebird::IMaster* fb = m_database.master();
     FbStatus status(fb);
-    const unsigned type = m_output->getType(status.get(), index);
+    const unsigned type = m_output->getType(status.get(), index) & ~1u;
     const int scale = m_output->getScale(status.get(), index);
     const unsigned length = m_output->getLength(status.get(), index);
     const unsigned offset = m_output->getOffset(status.get(), index);

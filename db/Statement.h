@@ -2,6 +2,7 @@
 
 #include "FbHandle.h"
 #include "SqlValue.h"
+#include "StatementDescription.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,14 @@ public:
 
     // Throws DatabaseError.
     void prepare(const QString& sqlWithNames);
+    // Takes what an earlier prepare of the same text said, and asks the
+    // server nothing: execute and executeSingleton then send the text and
+    // its values in one call.
+    void adopt(const QString& sqlWithNames, const StatementDescription& description);
+    // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
+    const StatementDescription& description() const { return m_description; }
+    bool isSelect() const { return !m_description.outputs.empty(); }
     // Upper-case names of the parameters, one for each position.
     const QStringList& parameterNames() const { return m_parameterNames; }
     // The most characters the server takes for the text parameter at
@@ -30,7 +38,12 @@ public:
 
     // values holds one value per position. Both throw DatabaseError.
     void execute(const std::vector<SqlValue>& values);
+    // A prepared select only.
     void open(const std::vector<SqlValue>& values);
+    // Runs a select for one row, without a cursor: its row, none, or the
+    // news that there are several (nothing is read then).
+    enum class Singleton { Row, NoRow, SeveralRows };
+    Singleton executeSingleton(const std::vector<SqlValue>& values, std::vector<SqlValue>& row);
     // Next row into row; false at the end (the cursor is closed then).
     bool fetch(std::vector<SqlValue>& row);
     const QStringList& columnNames() const { return m_columnNames; }
@@ -40,6 +53,8 @@ public:
 
 private:
     QByteArray buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata);
+    void takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output);
+    std::vector<SqlValue> readRow();
     SqlValue readColumn(unsigned index, const unsigned char* row);
     QByteArray readBlob(ISC_QUAD id);
     void closeCursor() noexcept;
@@ -53,4 +68,6 @@ private:
     QStringList m_parameterNames;
     QStringList m_columnNames;
     std::vector<unsigned char> m_row;
+    StatementDescription m_description;
+    QByteArray m_sql;   // positional, in WIN1252
 };

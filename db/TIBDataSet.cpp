@@ -41,6 +41,17 @@ void TIBDataSet::Open()
         return;
     if (!m_database)
         throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
+    // The select runs when its rows are first asked for: a dataset opened
+    // only to insert rows sends nothing for it.
+    m_active = true;
+    m_selected = false;
+    m_recordCount = 0;
+}
+
+void TIBDataSet::runSelect()
+{
+    if (m_selected || !m_active)
+        return;
     auto select = std::make_unique<Statement>(*m_database, *m_transaction);
     select->prepare(SelectSQL.Text());
     if (!select->parameterNames().isEmpty())
@@ -55,16 +66,24 @@ void TIBDataSet::Open()
     }
     select->open({});
     std::vector<SqlValue> row;
-    m_recordCount = 0;
+    int rows = 0;
     while (select->fetch(row))
-        ++m_recordCount;
+        ++rows;
     m_select = std::move(select);
-    m_active = true;
+    m_recordCount += rows;
+    m_selected = true;
+}
+
+int TIBDataSet::RecordCount()
+{
+    runSelect();
+    return m_recordCount;
 }
 
 void TIBDataSet::Close() noexcept
 {
     m_select.reset();
+    m_selected = false;
     m_pending.clear();
     m_inserting = false;
     m_active = false;
@@ -104,7 +123,15 @@ void TIBDataSet::ApplyUpdates()
     if (!m_database)
         throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
     Statement insert(*m_database, *m_transaction);
-    insert.prepare(InsertSQL.Text());
+    // An insert that ran before goes to the server with its values in one
+    // call, without a prepare of its own.
+    const QString sql = InsertSQL.Text();
+    if (const StatementDescription* known = m_database->knownStatement(sql)) {
+        insert.adopt(sql, *known);
+    } else {
+        insert.prepare(sql);
+        m_database->rememberStatement(sql, insert.description());
+    }
     while (!m_pending.empty()) {
         const std::vector<SqlValue>& row = m_pending.front();
         std::vector<SqlValue> values;
@@ -116,7 +143,13 @@ void TIBDataSet::ApplyUpdates()
                 throw DatabaseError(QStringLiteral("O parâmetro %1 do comando de inclusão não tem campo.").arg(name));
             values.push_back(row[size_t(field - m_fields.begin())]);
         }
-        insert.execute(values);
+        try {
+            insert.execute(values);
+        } catch (const DatabaseError&) {
+            // The table may have changed since: the next run prepares afresh.
+            m_database->forgetStatement(sql);
+            throw;
+        }
         m_pending.erase(m_pending.begin());
     }
 }

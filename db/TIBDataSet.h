@@ -29,11 +29,13 @@ public:
     bool ParamCheck = true;
     bool UniDirectional = false;
 
-    // Runs SelectSQL; every field object must name one of its columns.
+    // Opens the dataset; SelectSQL runs when its rows are first needed, and
+    // every field object must then name one of its columns.
     void Open();
     void Close() noexcept;
     bool Active() const { return m_active; }
-    int RecordCount() const { return m_recordCount; }
+    // The rows the select returned and the rows posted since.
+    int RecordCount();
     // Starts a new blank row; the field objects may be written until Post.
     void Insert();
     // Keeps the new row in the update cache; sends nothing.
@@ -55,10 +57,13 @@ public:
     void forgetDatabase() noexcept override;
 
 private:
+    void runSelect();
+
     TIBDatabase* m_database;
     TIBTransaction* m_transaction;
     std::vector<TField*> m_fields;
     std::unique_ptr<Statement> m_select;
+    bool m_selected = false;
     std::vector<std::vector<SqlValue>> m_pending;
     int m_recordCount = 0;
     bool m_active = false;

@@ -54,7 +54,21 @@ void TIBDatabase::setDatabaseName(const QString& name)
     if (Connected())
         throw DatabaseError(QStringLiteral("Não é possível mudar o banco de dados com a conexão aberta."));
     m_databaseName = name;
+    m_statements.clear();
 }
+
+const StatementDescription* TIBDatabase::knownStatement(const QString& sql) const
+{
+    const auto found = m_statements.find(sql);
+    return found == m_statements.end() ? nullptr : &found->second;
+}
+
+void TIBDatabase::rememberStatement(const QString& sql, const StatementDescription& description)
+{
+    m_statements[sql] = description;
+}
+
+void TIBDatabase::forgetStatement(const QString& sql) { m_statements.erase(sql); }
 
 void TIBDatabase::setDefaultTransaction(TIBTransaction* transaction)
 {

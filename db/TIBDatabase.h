@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FbHandle.h"
+#include "StatementDescription.h"
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 class ClientLibrary;
@@ -59,6 +61,12 @@ public:
 
     // Whichever of a connection, its transaction and its datasets is
     // destroyed first unlinks itself from the others.
+    // What the server said of each statement run on this database, kept
+    // from one connection to the next; forgotten when the location changes.
+    const StatementDescription* knownStatement(const QString& sql) const;
+    void rememberStatement(const QString& sql, const StatementDescription& description);
+    void forgetStatement(const QString& sql);
+
     void registerDataSet(DataSetLink* link);
     void unregisterDataSet(DataSetLink* link);
 
@@ -73,4 +81,5 @@ private:
     FbRef<Firebird::IAttachment> m_attachment;
     unsigned m_dialect = 3;
     std::vector<DataSetLink*> m_dataSets;
+    std::map<QString, StatementDescription> m_statements;
 };

@@ -51,7 +51,17 @@ void TIBQuery::Prepare()
     if (!m_database)
         throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
     auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
-    statement->prepare(SQL.Text());
+    const QString sql = SQL.Text();
+    // A statement that ran before needs no prepare of its own: it goes to
+    // the server with its values in one call.
+    const StatementDescription* known = m_database->knownStatement(sql);
+    if (known && !known->severalRows) {
+        statement->adopt(sql, *known);
+    } else {
+        statement->prepare(sql);
+        if (!known)
+            m_database->rememberStatement(sql, statement->description());
+    }
     m_statement = std::move(statement);
     m_preparedRevision = SQL.revision();
 }
@@ -83,18 +93,47 @@ void TIBQuery::Open()
         const TParam& param = m_params.at(name);
         values.push_back(param.value());
     }
-    Statement* statement = m_statement.get();
-    statement->open(values);
-    std::vector<SqlValue> row;
     m_rows.clear();
-    if (statement->fetch(row))
-        m_rows.push_back(row);
+    if (!m_statement->prepared())
+        runWithoutCursor(values);
+    if (!m_active) {
+        m_statement->open(values);
+        std::vector<SqlValue> row;
+        if (m_statement->fetch(row))
+            m_rows.push_back(row);
+        m_active = true;
+    }
     m_fields.clear();
-    for (const QString& column : statement->columnNames())
+    for (const QString& column : m_statement->columnNames())
         m_fields.push_back(std::make_unique<TField>(nullptr, column));
     if (!m_rows.empty())
         for (size_t i = 0; i < m_fields.size(); ++i)
             m_fields[i]->load(m_rows.front()[i]);
+}
+
+void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
+{
+    // Tried for one row; a select that turns out to return several runs
+    // with a cursor, now and from then on.
+    const QString sql = SQL.Text();
+    std::vector<SqlValue> row;
+    Statement::Singleton result = Statement::Singleton::NoRow;
+    try {
+        result = m_statement->executeSingleton(values, row);
+    } catch (const DatabaseError&) {
+        // The table may have changed since: the next run prepares afresh.
+        m_database->forgetStatement(sql);
+        throw;
+    }
+    if (result == Statement::Singleton::SeveralRows) {
+        StatementDescription several = m_statement->description();
+        several.severalRows = true;
+        m_database->rememberStatement(sql, several);
+        m_statement->prepare(sql);
+        return;
+    }
+    if (result == Statement::Singleton::Row)
+        m_rows.push_back(row);
     m_active = true;
 }
 
@@ -103,7 +142,7 @@ void TIBQuery::FetchAll()
     if (!m_active)
         throw DatabaseError(QStringLiteral("A consulta não está aberta."));
     std::vector<SqlValue> row;
-    while (m_statement->fetch(row))
+    while (m_statement->prepared() && m_statement->fetch(row))
         m_rows.push_back(row);
 }
 

@@ -54,6 +54,7 @@ public:
 
 private:
     void parseParameters();
+    void runWithoutCursor(const std::vector<SqlValue>& values);
 
     TIBDatabase* m_database;
     TIBTransaction* m_transaction;

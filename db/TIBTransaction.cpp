@@ -63,6 +63,7 @@ void TIBTransaction::StartTransaction()
         status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
     status.check();
     m_transaction.reset(transaction);
+    m_retained = false;
 }
 
 Firebird::ITransaction* TIBTransaction::handle()
@@ -73,15 +74,17 @@ Firebird::ITransaction* TIBTransaction::handle()
 
 void TIBTransaction::CommitRetaining()
 {
+    if (m_retained && !m_transaction)
+        return;
     if (!m_transaction)
         throw DatabaseError(QStringLiteral("Não há transação ativa para confirmar."));
-    FbStatus status(m_database->master());
-    m_transaction->commitRetaining(status.get());
-    status.check();
+    Commit();
+    m_retained = true;
 }
 
 void TIBTransaction::Commit()
 {
+    m_retained = false;
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
@@ -92,6 +95,7 @@ void TIBTransaction::Commit()
 
 void TIBTransaction::Rollback()
 {
+    m_retained = false;
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
@@ -102,6 +106,7 @@ void TIBTransaction::Rollback()
 
 void TIBTransaction::endQuietly() noexcept
 {
+    m_retained = false;
     if (!m_transaction)
         return;
     if (!m_database) {

@@ -21,10 +21,14 @@ public:
     TIBDatabase* DefaultDatabase() const { return m_database; }
     void setDefaultDatabase(TIBDatabase* database) { m_database = database; }
 
-    bool InTransaction() const { return bool(m_transaction); }
+    bool InTransaction() const { return m_transaction || m_retained; }
     // Starts it unless it runs already. Throws DatabaseError.
     void StartTransaction();
-    // Commits what was done and keeps the transaction open.
+    // Commits what was done and keeps the transaction going: the server's
+    // transaction ends, and a new one starts when more work needs it, so a
+    // retained commit followed by nothing costs no second commit. Under
+    // read-committed isolation both see the same rows; a cursor left open
+    // does not survive it.
     void CommitRetaining();
     void Commit();
     void Rollback();
@@ -40,4 +44,6 @@ private:
 
     TIBDatabase* m_database = nullptr;
     FbRef<Firebird::ITransaction> m_transaction;
+    // Committed by CommitRetaining, with no server transaction since.
+    bool m_retained = false;
 };

@@ -37,16 +37,20 @@ void lookupProduct(EntryWindow& window, ShelfComponents& c)
             q.Open();
             q.FetchAll();
         }
-        if (q.Active() && q.RecordCount() > 0) {
+        const bool found = q.Active() && q.RecordCount() > 0;
+        if (found) {
             window.setCodeText(q.FieldByName(QStringLiteral("PRD_CODIGO")).AsString());
             window.setDescriptionText(q.FieldByName(QStringLiteral("PRD_DESCRICAO")).AsString());
             window.setPriceValue(q.FieldByName(QStringLiteral("PRD_VENDA")).AsFloat());
-        } else {
+        }
+        q.Close();
+        // Disconnected before any box: an operator who leaves it open must
+        // not hold a transaction on the store's server.
+        c.IBDatabase1.Close();
+        if (!found) {
             window.showMessage(QStringLiteral("Produto não encontrado"));
             clearProduct(window);
             window.focusBarcode();
         }
-        q.Close();
-        c.IBDatabase1.Close();
     });
 }

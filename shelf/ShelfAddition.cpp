@@ -68,13 +68,17 @@ void addToShelfList(EntryWindow& window, ShelfComponents& c)
     runGuarded(window, [&] {
         connectFresh(c);
         const QString code = window.codeText();
-        if (alreadyListed(c, code)) {
-            window.showMessage(QStringLiteral("Produto já está na lista para emitir etiqueta."));
-        } else {
+        const bool listed = alreadyListed(c, code);
+        if (!listed)
             insertRow(c, code, window.priceValue());
-            logAddition(window);
-        }
+        // Disconnected before any box: an operator who leaves it open must
+        // not hold a transaction on the store's server. The row is
+        // committed already.
         c.IBDatabase1.Close();
+        if (listed)
+            window.showMessage(QStringLiteral("Produto já está na lista para emitir etiqueta."));
+        else
+            logAddition(window);
         window.resetEntry();
     });
 }

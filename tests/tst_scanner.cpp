@@ -33,6 +33,7 @@ private slots:
     void scanEnterEnterTwice();
     void unknownBarcodeThenTheRightOne();
     void realBoxDismissedWithEnterThenNextScan();
+    void noAttachmentWhileABoxWaits();
 
 private:
     void scanInto(const QString& barcode)
@@ -136,6 +137,37 @@ void TestScanner::realBoxDismissedWithEnterThenNextScan()
     QCOMPARE(form.codeText(), QStringLiteral("104"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS where GON_PRDCODIGO = 104;")), QStringLiteral("1"));
+}
+
+void TestScanner::noAttachmentWhileABoxWaits()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    db.run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO) values (101, 15.9); commit;"));
+    TestSettingsScope settings(db);
+    TForm1 form;
+    open(form);
+    // While each box is up, what the server sees of the program.
+    QStringList seen;
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            dismiss.stop();
+            const QString attachments = db.scalar(QStringLiteral(
+                "select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION;"));
+            seen << box->text() + QStringLiteral(": ") + attachments;
+            QTest::keyClick(box, Qt::Key_Return);
+            dismiss.start(20);
+        }
+    });
+    dismiss.start(20);
+    scanInto(QStringLiteral("1234"));
+    QTRY_COMPARE(QApplication::focusWidget(), form.sEdit1);
+    scanInto(QStringLiteral("7891000100103"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), form.sEdit1);
+    QCOMPARE(seen, (QStringList{QStringLiteral("Produto não encontrado: 0"),
+                                QStringLiteral("Produto já está na lista para emitir etiqueta.: 0")}));
 }
 
 QTEST_MAIN(TestScanner)
