@@ -121,9 +121,13 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
     try {
         result = m_statement->executeSingleton(values, row);
     } catch (const DatabaseError&) {
-        // The table may have changed since: the next run prepares afresh.
+        // The table may have changed since it was described: a select reads
+        // nothing twice, so it runs once more, prepared afresh, and a real
+        // failure is raised from there.
         m_database->forgetStatement(sql);
-        throw;
+        m_statement->prepare(sql);
+        m_database->rememberStatement(sql, m_statement->description());
+        return;
     }
     if (result == Statement::Singleton::SeveralRows) {
         StatementDescription several = m_statement->description();
