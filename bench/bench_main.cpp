@@ -89,7 +89,8 @@ std::pair<Pair, Pair> measureEngine(TestDatabase::Engine engine, int iterations)
     useSettings(db, embedded);
     const QStringList params = db.params();
     FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
-                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString());
+                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
+                      embedded ? std::string() : ConnectionSettings::load().passwordKey().toStdString());
 
     StandaloneComponents components;
     HeadlessEntryWindow window;
@@ -162,7 +163,8 @@ void breakdown(int iterations)
     std::vector<double> settingsMs, probeMs, openCloseMs, layerMs, floorMs, layerAddMs, floorAddMs;
     const QStringList fixed = db.params();
     FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
-                      fixed.at(0).section('=', 1).toStdString(), fixed.at(1).section('=', 1).toStdString());
+                      fixed.at(0).section('=', 1).toStdString(), fixed.at(1).section('=', 1).toStdString(),
+                      ConnectionSettings::load().passwordKey().toStdString());
     for (int i = 0; i < iterations; ++i) {
         QStringList params;
         settingsMs.push_back(timeMs([&] { params = ConnectionSettings::load().connectionParams(); }));
@@ -282,6 +284,53 @@ QString roundTrips()
         .arg(listedTrips);
 }
 
+// The three operations over a delayed link (tools/delayed-link), Gôndola
+// and the floor taking turns; the window has run each once before.
+void delayed(int iterations)
+{
+    TestDatabase db(QString{}, TestDatabase::Engine::Server);
+    fillCatalogue(db, 4 * iterations);
+    useSettings(db, false);
+    const QStringList params = db.params();
+    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
+                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
+                      ConnectionSettings::load().passwordKey().toStdString());
+    StandaloneComponents components;
+    HeadlessEntryWindow window;
+    std::vector<double> gLookup, fLookup, gNew, fNew, gListed, fListed;
+    for (int i = -1; i < iterations; ++i) {
+        const int code = 2 + i;
+        window.scan(barcodeOf(code));
+        const double lookup = timeMs([&] { lookupProduct(window, components.view); });
+        const double floorLookup = timeMs([&] { floor.lookup(barcodeOf(code).toStdString()); });
+        if (window.code != QString::number(code))
+            qFatal("lookup went wrong: %s", qPrintable(window.messages.join('|')));
+        const QString shown = window.code;
+        const double added = timeMs([&] { addToShelfList(window, components.view); });
+        const double floorAdded = timeMs([&] { floor.addition(code + 1000000, 9.9); });
+        if (!window.messages.isEmpty())
+            qFatal("addition went wrong: %s", qPrintable(window.messages.join('|')));
+        window.scan(barcodeOf(code));
+        lookupProduct(window, components.view);
+        const double listed = timeMs([&] { addToShelfList(window, components.view); });
+        const double floorListed = timeMs([&] { floor.addition(code + 1000000, 9.9); });
+        if (window.messages.size() != 1)
+            qFatal("listed addition went wrong");
+        if (i < 0)
+            continue;
+        gLookup.push_back(lookup);
+        fLookup.push_back(floorLookup);
+        gNew.push_back(added);
+        fNew.push_back(floorAdded);
+        gListed.push_back(listed);
+        fListed.push_back(floorListed);
+    }
+    components.IBDatabase1.Close();
+    row(QStringLiteral("lookup"), Pair{summarize(gLookup), summarize(fLookup)});
+    row(QStringLiteral("addition of a new product"), Pair{summarize(gNew), summarize(fNew)});
+    row(QStringLiteral("addition of a listed product"), Pair{summarize(gListed), summarize(fListed)});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,6 +343,12 @@ int main(int argc, char** argv)
     const qsizetype at = args.indexOf(QStringLiteral("--iterations"));
     const int iterations = at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;
     const bool quick = args.contains(QStringLiteral("--quick"));
+    if (args.contains(QStringLiteral("--delayed"))) {
+        out << "| operation | Gôndola median | Gôndola p99 | floor median | floor p99 | ratio |\n"
+               "|---|---|---|---|---|---|\n";
+        delayed(std::min(iterations, 30));
+        return 0;
+    }
     const QString trips = roundTrips();
     if (args.contains(QStringLiteral("--round-trips-only"))) {
         out << trips << '\n';
