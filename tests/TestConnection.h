@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TField.h"
+#include "TIBDataSet.h"
 #include "TIBDatabase.h"
 #include "TIBTransaction.h"
 #include "TestDatabase.h"
@@ -19,3 +21,18 @@ struct TestConnection {
             database.Open();
     }
 };
+
+// Inserts a GONDOLAS row for code through a dataset, as the addition does,
+// and leaves the transaction as it is: uncommitted.
+inline void insertShelfRow(TIBDatabase& database, TIBTransaction& transaction, int code)
+{
+    TIBDataSet dataSet(&database, &transaction);
+    TIntegerField field(&dataSet, QStringLiteral("GON_PRDCODIGO"));
+    dataSet.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
+    dataSet.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
+    dataSet.Open();
+    dataSet.Insert();
+    field.setAsInteger(code);
+    dataSet.Post();
+    dataSet.ApplyUpdates();
+}

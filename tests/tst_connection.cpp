@@ -283,17 +283,7 @@ void TestConnectionLifecycle::componentsDestroyedInEitherOrder()
         auto transaction = std::make_unique<TIBTransaction>();
         c->database.setDefaultTransaction(transaction.get());
         transaction->Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
-        {
-            TIBDataSet dataSet(&c->database, transaction.get());
-            TIntegerField code(&dataSet, QStringLiteral("GON_PRDCODIGO"));
-            dataSet.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
-            dataSet.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
-            dataSet.Open();
-            dataSet.Insert();
-            code.setAsInteger(7);
-            dataSet.Post();
-            dataSet.ApplyUpdates();
-        }
+        insertShelfRow(c->database, *transaction, 7);
         QVERIFY(transaction->InTransaction());
         transaction.reset();
         QCOMPARE(c->database.DefaultTransaction(), nullptr);

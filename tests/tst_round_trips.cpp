@@ -35,18 +35,7 @@ private:
         return capture.stopAndCount();
     }
     QString rows() { return m_db->scalar(QStringLiteral("select count(*) from GONDOLAS;")); }
-    void insertRow(TestConnection& c, int code)
-    {
-        TIBDataSet dataSet(&c.database, &c.transaction);
-        TIntegerField field(&dataSet, QStringLiteral("GON_PRDCODIGO"));
-        dataSet.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
-        dataSet.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
-        dataSet.Open();
-        dataSet.Insert();
-        field.setAsInteger(code);
-        dataSet.Post();
-        dataSet.ApplyUpdates();
-    }
+    void insertRow(TestConnection& c, int code) { insertShelfRow(c.database, c.transaction, code); }
 
     std::unique_ptr<TestDatabase> m_db;
 };

@@ -384,15 +384,7 @@ void TestScanCycle::rowHeldByAnotherStationIsWaitedForBoundedly()
     m_db->run(QStringLiteral("ALTER TABLE GONDOLAS ADD CONSTRAINT UQ_GONDOLAS_PRODUTO UNIQUE (GON_PRDCODIGO); COMMIT;"));
     // Another station has inserted product 101 and not committed yet.
     TestConnection other(*m_db);
-    TIBDataSet held(&other.database, &other.transaction);
-    TIntegerField heldCode(&held, QStringLiteral("GON_PRDCODIGO"));
-    held.SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
-    held.InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
-    held.Open();
-    held.Insert();
-    heldCode.setAsInteger(101);
-    held.Post();
-    held.ApplyUpdates();
+    insertShelfRow(other.database, other.transaction, 101);
 
     scan(QStringLiteral("7891000100103"));
     QElapsedTimer clock;

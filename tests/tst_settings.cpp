@@ -46,6 +46,43 @@ private:
     QString m_stdout;
 };
 
+namespace {
+
+// The session keyring, as a desktop's screen lock or a user would leave it.
+void lockKeyring()
+{
+    QProcess lock;
+    lock.start(QStringLiteral("dbus-send"),
+               {"--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+                "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"});
+    QVERIFY(lock.waitForFinished(10000));
+    QCOMPARE(lock.exitCode(), 0);
+}
+
+// A new keyring daemon takes over the bus name and unlocks the same keyring.
+void restartKeyring()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"});
+    daemon.write(qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
+    daemon.closeWriteChannel();
+    QVERIFY(daemon.waitForFinished(10000));
+    QCOMPARE(daemon.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(PasswordStore::read(QStringLiteral("gondola-probe@nowhere")) == std::nullopt, 10000);
+}
+
+ConnectionSettings storedSettings(const QString& password)
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("ETIQUETAS");
+    settings.save();
+    settings.storePassword(password);
+    return settings;
+}
+
+} // namespace
+
 void TestSettings::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -184,11 +221,7 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails()
     QFETCH(QByteArray, input);
     QFETCH(bool, storeRunning);
     QFETCH(QString, reason);
-    ConnectionSettings before;
-    before.location = QStringLiteral("servidor:/dados/LOJA.FDB");
-    before.user = QStringLiteral("ETIQUETAS");
-    before.save();
-    before.storePassword(QStringLiteral("senha-anterior"));
+    const ConnectionSettings before = storedSettings(QStringLiteral("senha-anterior"));
     QFile ini(ConnectionSettings::iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray iniBefore = ini.readAll();
@@ -223,11 +256,7 @@ void TestSettings::configToolSaysWhenNoPasswordIsStored()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, notice);
-    ConnectionSettings settings;
-    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
-    settings.user = QStringLiteral("ETIQUETAS");
-    settings.save();
-    settings.storePassword(QStringLiteral("guardada"));
+    storedSettings(QStringLiteral("guardada"));
     QProcess* set = runConfig(args);
     QCOMPARE(set->exitCode(), 0);
     const QStringList lines = m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -353,43 +382,6 @@ void TestSettings::credentialStoreThatNeverAnswers()
     QVERIFY2(m_output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(m_output));
     QVERIFY2(elapsed >= 9500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
 }
-
-namespace {
-
-// The session keyring, as a desktop's screen lock or a user would leave it.
-void lockKeyring()
-{
-    QProcess lock;
-    lock.start(QStringLiteral("dbus-send"),
-               {"--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
-                "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"});
-    QVERIFY(lock.waitForFinished(10000));
-    QCOMPARE(lock.exitCode(), 0);
-}
-
-// A new keyring daemon takes over the bus name and unlocks the same keyring.
-void restartKeyring()
-{
-    QProcess daemon;
-    daemon.start(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"});
-    daemon.write(qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
-    daemon.closeWriteChannel();
-    QVERIFY(daemon.waitForFinished(10000));
-    QCOMPARE(daemon.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(PasswordStore::read(QStringLiteral("gondola-probe@nowhere")) == std::nullopt, 10000);
-}
-
-ConnectionSettings storedSettings(const QString& password)
-{
-    ConnectionSettings settings;
-    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
-    settings.user = QStringLiteral("ETIQUETAS");
-    settings.save();
-    settings.storePassword(password);
-    return settings;
-}
-
-} // namespace
 
 void TestSettings::lockedStoreIsReportedAsLocked()
 {
