@@ -29,7 +29,9 @@ public:
     // The parameter of the current statement; throws for an unknown name.
     TParam& ParamByName(const QString& name);
 
-    // Prepares the statement without running it; Open then runs it as is.
+    // Gets the statement ready without running it: prepared on the server,
+    // or, when it ran before on this database, from what the server said
+    // then, without a round trip. Open then runs it as is.
     void Prepare();
     // Whether the parameter's value can reach the server as it is: false
     // for a text longer than the server describes the parameter (trailing
@@ -37,7 +39,8 @@ public:
     bool ParamFits(const QString& name);
 
     // Prepares (unless prepared) and executes the statement; the first row
-    // is current.
+    // is current. A statement that ran before is tried for one row without
+    // a cursor; one that returns several runs with a cursor from then on.
     void Open();
     // Fetches the remaining rows; the first row stays current.
     void FetchAll();

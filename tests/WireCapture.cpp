@@ -154,9 +154,5 @@ int WireCapture::stopAndCount()
     QFile file(m_dir.filePath(QStringLiteral("capture.pcap")));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray bytes = file.readAll();
-    if (qEnvironmentVariableIsSet("GONDOLA_WIRE_DEBUG"))
-        qWarning("capture %lld bytes, port %u: %s", qlonglong(bytes.size()), unsigned(m_port),
-                 m_tcpdump.readAllStandardError().constData());
-    return countRoundTrips(bytes, m_port);
+    return countRoundTrips(file.readAll(), m_port);
 }
