@@ -3,18 +3,28 @@
 #include "DatabaseError.h"
 #include "FirebirdApi.h"
 
-#include <dlfcn.h>
+#include <QCoreApplication>
+#include <QLibrary>
 
 ClientLibrary::ClientLibrary(QStringList names) : m_names(std::move(names)) {}
 
-// The handle stays open: the client library keeps threads and state that do
-// not survive being unloaded while the process runs.
+// The library stays loaded: the client keeps threads and state that do not
+// survive being unloaded while the process runs.
 ClientLibrary::~ClientLibrary() = default;
 
 QStringList ClientLibrary::defaultNames()
 {
-#ifdef _WIN32
-    return {QStringLiteral("fbclient.dll"), QStringLiteral("gds32.dll")};
+#ifdef Q_OS_WIN
+    // The client installed beside the program first, then the system's.
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                        : QString();
+    QStringList names;
+    for (const char* name : {"fbclient.dll", "gds32.dll"}) {
+        if (!folder.isEmpty())
+            names << folder + QLatin1String(name);
+        names << QLatin1String(name);
+    }
+    return names;
 #else
     return {QStringLiteral("libfbclient.so.2"), QStringLiteral("libfbclient.so")};
 #endif
@@ -32,16 +42,17 @@ Firebird::IMaster* ClientLibrary::master()
         return m_master;
     QStringList failures;
     for (const QString& name : m_names) {
-        void* handle = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            failures << QString::fromLocal8Bit(dlerror());
+        QLibrary library(name);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!library.load()) {
+            failures << library.errorString();
             continue;
         }
         using GetMaster = Firebird::IMaster* (*)();
-        auto getMaster = reinterpret_cast<GetMaster>(dlsym(handle, "fb_get_master_interface"));
+        auto getMaster = reinterpret_cast<GetMaster>(library.resolve("fb_get_master_interface"));
         if (!getMaster) {
             failures << name + QStringLiteral(": fb_get_master_interface ausente");
-            dlclose(handle);
+            library.unload();
             continue;
         }
         m_master = getMaster();

@@ -3,14 +3,9 @@
 #include "DatabaseError.h"
 #include "FirebirdApi.h"
 
-#include <QElapsedTimer>
+#include <QTcpSocket>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -38,32 +33,6 @@ ServerAddress fromUrl(const QString& rest)
     if (colon < 0)
         return remote(authority, {});
     return remote(authority.left(colon), authority.mid(colon + 1));
-}
-
-enum class Probe { Connected, Refused, TimedOut };
-
-Probe probe(const addrinfo* ai, int remainingMs)
-{
-    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0)
-        return Probe::Refused;
-    Probe result = Probe::Refused;
-    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
-        result = Probe::Connected;
-    } else if (errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = poll(&p, 1, remainingMs);
-        if (ready == 0) {
-            result = Probe::TimedOut;
-        } else if (ready > 0) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            result = error == 0 ? Probe::Connected : (error == ETIMEDOUT ? Probe::TimedOut : Probe::Refused);
-        }
-    }
-    close(fd);
-    return result;
 }
 
 } // namespace
@@ -122,34 +91,17 @@ void ensureServerReachable(const QString& location, int timeoutSeconds)
     const ServerAddress address = serverAddressOf(location);
     if (!address.remote || timeoutSeconds <= 0)
         return;
-
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const QByteArray host = address.host.toUtf8();
-    if (getaddrinfo(host.constData(), address.port.toUtf8().constData(), &hints, &found) != 0
-        && getaddrinfo(host.constData(), kDefaultPort.toUtf8().constData(), &hints, &found) != 0)
+    // A service name ("gds_db") stands for Firebird's own port.
+    bool numeric = false;
+    const quint16 port = address.port.toUShort(&numeric);
+    QTcpSocket socket;
+    socket.connectToHost(address.host, numeric ? port : quint16(3050));
+    if (socket.waitForConnected(timeoutSeconds * 1000)) {
+        socket.abort();
         return;
-
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 budgetMs = qint64(timeoutSeconds) * 1000;
-    bool timedOut = false;
-    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
-        const qint64 remaining = budgetMs - clock.elapsed();
-        if (remaining <= 0) {
-            timedOut = true;
-            break;
-        }
-        const Probe result = probe(ai, int(remaining));
-        if (result != Probe::TimedOut) {
-            timedOut = false;
-            break;
-        }
-        timedOut = true;
     }
-    freeaddrinfo(found);
-    if (timedOut)
+    // A refusal or an unknown host the client reports well by itself.
+    if (socket.error() == QAbstractSocket::SocketTimeoutError)
         throw serverDidNotAnswer(address, timeoutSeconds);
 }
 
