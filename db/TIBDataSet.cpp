@@ -40,7 +40,7 @@ void TIBDataSet::Open()
     if (m_active)
         return;
     if (!m_database)
-        throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
+        throw connectionGone();
     // The select runs when its rows are first asked for: a dataset opened
     // only to insert rows sends nothing for it.
     m_active = true;
@@ -121,7 +121,7 @@ void TIBDataSet::ApplyUpdates()
     if (m_pending.empty())
         return;
     if (!m_database)
-        throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
+        throw connectionGone();
     Statement insert(*m_database, *m_transaction);
     // An insert that ran before goes to the server with its values in one
     // call, without a prepare of its own.

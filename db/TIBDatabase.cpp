@@ -31,6 +31,11 @@ QByteArray stationTimeZone()
 
 } // namespace
 
+DatabaseError connectionGone()
+{
+    return DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
+}
+
 TIBDatabase::TIBDatabase(ClientLibrary* library) : m_library(library) {}
 
 TIBDatabase::~TIBDatabase()

@@ -20,6 +20,9 @@ public:
     virtual void forgetDatabase() noexcept = 0;
 };
 
+// What a query or dataset raises once its connection was destroyed.
+DatabaseError connectionGone();
+
 // One connection to a database. DatabaseName is "host:path",
 // "host/port:path" or a plain file path (the embedded engine); Params are
 // "name=value" lines: user_name, password, lc_ctype, sql_role_name.

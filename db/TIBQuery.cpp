@@ -49,7 +49,7 @@ void TIBQuery::Prepare()
         return;
     parseParameters();
     if (!m_database)
-        throw DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
+        throw connectionGone();
     auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
     const QString sql = SQL.Text();
     // A statement that ran before needs no prepare of its own: it goes to
