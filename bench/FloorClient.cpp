@@ -77,6 +77,15 @@ IMessageMetadata* textRow(IMaster* master, ThrowStatusWrapper& status, unsigned 
     return meta;
 }
 
+// A VARCHAR of the message: its 2-byte length, then its bytes.
+void putVarchar(unsigned char* p, const char* text)
+{
+    const size_t n = std::strlen(text);
+    const unsigned short used = static_cast<unsigned short>(n);
+    std::memcpy(p, &used, 2);
+    std::memcpy(p + 2, text, n);
+}
+
 std::vector<unsigned char> varcharMessage(IMaster* master, ThrowStatusWrapper& status, const std::string& text,
                                           IMessageMetadata** meta)
 {
@@ -87,24 +96,8 @@ std::vector<unsigned char> varcharMessage(IMaster* master, ThrowStatusWrapper& s
     *meta = builder->getMetadata(&status);
     builder->release();
     std::vector<unsigned char> message((*meta)->getMessageLength(&status), 0);
-    const unsigned offset = (*meta)->getOffset(&status, 0);
-    const unsigned short length = static_cast<unsigned short>(text.size());
-    std::memcpy(&message[offset], &length, 2);
-    std::memcpy(&message[offset + 2], text.data(), text.size());
+    putVarchar(&message[(*meta)->getOffset(&status, 0)], text.c_str());
     return message;
-}
-
-void putText(unsigned char* p, unsigned type, unsigned length, const char* text)
-{
-    const size_t n = std::strlen(text);
-    if (type == SQL_TEXT) {
-        std::memset(p, ' ', length);
-        std::memcpy(p, text, n);
-    } else {
-        const unsigned short used = static_cast<unsigned short>(n);
-        std::memcpy(p, &used, 2);
-        std::memcpy(p + 2, text, n);
-    }
 }
 
 } // namespace
@@ -201,15 +194,15 @@ void FloorClient::addition(int code, double price)
     const ISC_LONG code32 = code;
     std::memcpy(base + in->getOffset(&s.status, 0), &code32, 4);
     std::memcpy(base + in->getOffset(&s.status, 1), &price, 8);
-    putText(base + in->getOffset(&s.status, 2), SQL_VARYING, 20, "N");
-    putText(base + in->getOffset(&s.status, 3), SQL_VARYING, 20, "DIGIADM");
+    putVarchar(base + in->getOffset(&s.status, 2), "N");
+    putVarchar(base + in->getOffset(&s.status, 3), "DIGIADM");
     const QDateTime now = QDateTime::currentDateTime();
     IUtil* util = m_master->getUtilInterface();
     const ISC_TIMESTAMP stamp{
         util->encodeDate(unsigned(now.date().year()), unsigned(now.date().month()), unsigned(now.date().day())),
         util->encodeTime(unsigned(now.time().hour()), unsigned(now.time().minute()), unsigned(now.time().second()), 0)};
     std::memcpy(base + in->getOffset(&s.status, 4), &stamp, sizeof stamp);
-    putText(base + in->getOffset(&s.status, 5), SQL_VARYING, 20, "SERVIDOR");
+    putVarchar(base + in->getOffset(&s.status, 5), "SERVIDOR");
     s.attachment->execute(&s.status, s.transaction, 0,
                           "insert into GONDOLAS\n  (GON_PRDCODIGO, GON_PRECO, GON_TIPO, DIG_USUARIO, DIG_DATAHORA, "
                           "DIG_ESTACAO)\nvalues\n  (?, ?, ?, ?, ?, \n   ?)",

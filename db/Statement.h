@@ -29,7 +29,6 @@ public:
     // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
     const StatementDescription& description() const { return m_description; }
-    bool isSelect() const { return !m_description.outputs.empty(); }
     // Upper-case names of the parameters, one for each position.
     const QStringList& parameterNames() const { return m_parameterNames; }
     // The most characters the server takes for the text parameter at
