@@ -1,10 +1,11 @@
 #include "TestDatabase.h"
 
+#include "ClientLibrary.h"
+#include "FbHandle.h"
+#include "SqlScript.h"
 #include "TestServer.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <QtTest>
 
@@ -18,10 +19,125 @@ QString readFixture(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
+Firebird::IMaster* master() { return ClientLibrary::system().master(); }
+
+// The owner's connection, in UTF-8 as the fixtures are written; with a
+// character set, the database is created with it as its default.
+FbRef<Firebird::IAttachment> connect(const QString& location, bool server, int dialect, const QString& createCharset)
+{
+    FbStatus status(master());
+    FbDisposable<Firebird::IXpbBuilder> dpb(
+        master()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
+    status.check();
+    dpb->insertString(status.get(), isc_dpb_user_name, server ? TestServer::user().toUtf8().constData() : "SYSDBA");
+    if (server)
+        dpb->insertString(status.get(), isc_dpb_password, TestServer::password().toUtf8().constData());
+    dpb->insertString(status.get(), isc_dpb_lc_ctype, "UTF8");
+    if (!createCharset.isEmpty()) {
+        dpb->insertInt(status.get(), isc_dpb_sql_dialect, dialect);
+        dpb->insertString(status.get(), isc_dpb_set_db_charset, createCharset.toUtf8().constData());
+    }
+    status.check();
+    FbRef<Firebird::IProvider> provider(master()->getDispatcher());
+    const QByteArray path = location.toUtf8();
+    const unsigned length = dpb->getBufferLength(status.get());
+    const unsigned char* buffer = dpb->getBuffer(status.get());
+    FbRef<Firebird::IAttachment> attachment(
+        createCharset.isEmpty() ? provider->attachDatabase(status.get(), path.constData(), length, buffer)
+                                : provider->createDatabase(status.get(), path.constData(), length, buffer));
+    status.check();
+    return attachment;
+}
+
+FbRef<Firebird::ITransaction> begin(Firebird::IAttachment* attachment)
+{
+    FbStatus status(master());
+    FbRef<Firebird::ITransaction> transaction(attachment->startTransaction(status.get(), 0, nullptr));
+    status.check();
+    return transaction;
+}
+
+void commit(FbRef<Firebird::ITransaction>& transaction)
+{
+    FbStatus status(master());
+    transaction->commit(status.get());
+    status.check();
+    transaction.forget();
+}
+
+void execute(Firebird::IAttachment* attachment, const QString& statement, int dialect)
+{
+    // Every statement commits, as isql commits its DDL at once.
+    if (statement.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0)
+        return;
+    if (statement.startsWith(QLatin1String("SET "), Qt::CaseInsensitive))
+        qFatal("isql command not supported in a fixture: %s", qPrintable(statement));
+    FbStatus status(master());
+    FbRef<Firebird::ITransaction> transaction = begin(attachment);
+    const QByteArray text = statement.toUtf8();
+    attachment->execute(status.get(), transaction.get(), unsigned(text.size()), text.constData(), unsigned(dialect),
+                        nullptr, nullptr, nullptr, nullptr);
+    status.check();
+    commit(transaction);
+}
+
+QString firstValueAsText(Firebird::IAttachment* attachment, const QString& select, int dialect)
+{
+    FbStatus status(master());
+    FbRef<Firebird::ITransaction> transaction = begin(attachment);
+    const QByteArray text = select.toUtf8();
+    FbRef<Firebird::IStatement> statement(attachment->prepare(
+        status.get(), transaction.get(), unsigned(text.size()), text.constData(), unsigned(dialect), 0));
+    status.check();
+    // The server casts the first column to text: a VARCHAR in UTF-8.
+    FbRef<Firebird::IMessageMetadata> described(statement->getOutputMetadata(status.get()));
+    status.check();
+    FbRef<Firebird::IMetadataBuilder> builder(described->getBuilder(status.get()));
+    status.check();
+    constexpr unsigned kBytes = 32000;
+    builder->setType(status.get(), 0, SQL_VARYING + 1);
+    builder->setCharSet(status.get(), 0, 4 /* UTF8 */);
+    builder->setLength(status.get(), 0, kBytes);
+    status.check();
+    FbRef<Firebird::IMessageMetadata> output(builder->getMetadata(status.get()));
+    status.check();
+    std::vector<unsigned char> row(output->getMessageLength(status.get()));
+    const unsigned offset = output->getOffset(status.get(), 0);
+    const unsigned nullOffset = output->getNullOffset(status.get(), 0);
+    status.check();
+    FbRef<Firebird::IResultSet> cursor(
+        statement->openCursor(status.get(), transaction.get(), nullptr, nullptr, output.get(), 0));
+    status.check();
+    const int fetched = cursor->fetchNext(status.get(), row.data());
+    status.check();
+    QString value;
+    if (fetched != Firebird::IStatus::RESULT_OK)
+        qFatal("no row from: %s", qPrintable(select));
+    if (*reinterpret_cast<const short*>(row.data() + nullOffset))
+        value = QStringLiteral("<null>");
+    else {
+        const auto length = *reinterpret_cast<const unsigned short*>(row.data() + offset);
+        value = QString::fromUtf8(reinterpret_cast<const char*>(row.data() + offset + 2), length);
+    }
+    cursor->close(status.get());
+    status.check();
+    cursor.forget();
+    commit(transaction);
+    return value;
+}
+
+void detach(FbRef<Firebird::IAttachment>& attachment)
+{
+    FbStatus status(master());
+    attachment->detach(status.get());
+    status.check();
+    attachment.forget();
+}
+
 } // namespace
 
 TestDatabase::TestDatabase(const QString& fixture, Engine engine, int dialect, const QString& charset)
-    : m_engine(engine)
+    : m_engine(engine), m_dialect(dialect)
 {
     const QString file = QStringLiteral("gondola-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
     if (engine == Engine::Server) {
@@ -30,15 +146,29 @@ TestDatabase::TestDatabase(const QString& fixture, Engine engine, int dialect, c
         m_dir = std::make_unique<QTemporaryDir>();
         m_location = m_dir->filePath(file);
     }
-    QString script = QStringLiteral("SET SQL DIALECT %1;\nCREATE DATABASE '%2' DEFAULT CHARACTER SET %3;\n")
-                         .arg(dialect)
-                         .arg(m_location, charset);
-    if (!fixture.isEmpty())
-        script += readFixture(fixture);
-    isql(script, false);
+    try {
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, engine == Engine::Server, dialect, charset);
+        if (!fixture.isEmpty())
+            for (const QString& statement : splitSqlScript(readFixture(fixture)))
+                execute(attachment.get(), statement, m_dialect);
+        detach(attachment);
+    } catch (const DatabaseError& error) {
+        qFatal("cannot create %s from %s: %s", qPrintable(m_location), qPrintable(fixture), error.what());
+    }
 }
 
-TestDatabase::~TestDatabase() { isql(QStringLiteral("DROP DATABASE;\n"), true); }
+TestDatabase::~TestDatabase()
+{
+    try {
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine == Engine::Server, m_dialect, {});
+        FbStatus status(master());
+        attachment->dropDatabase(status.get());
+        status.check();
+        attachment.forget();
+    } catch (const DatabaseError& error) {
+        qFatal("cannot drop %s: %s", qPrintable(m_location), error.what());
+    }
+}
 
 QStringList TestDatabase::params() const
 {
@@ -48,34 +178,29 @@ QStringList TestDatabase::params() const
             QStringLiteral("lc_ctype=WIN1252")};
 }
 
-void TestDatabase::run(const QString& sql) const { isql(sql, true); }
+void TestDatabase::run(const QString& sql) const
+{
+    try {
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine == Engine::Server, m_dialect, {});
+        for (const QString& statement : splitSqlScript(sql))
+            execute(attachment.get(), statement, m_dialect);
+        detach(attachment);
+    } catch (const DatabaseError& error) {
+        qFatal("SQL failed on %s: %s\n%s", qPrintable(m_location), error.what(), qPrintable(sql.left(2000)));
+    }
+}
 
 QString TestDatabase::scalar(const QString& sql) const
 {
-    return isql(QStringLiteral("SET HEADING OFF;\n") + sql + QLatin1Char('\n'), true).trimmed();
-}
-
-QString TestDatabase::isql(const QString& script, bool connect) const
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const bool server = m_engine == Engine::Server;
-    env.insert(QStringLiteral("ISC_USER"), server ? TestServer::user() : QStringLiteral("SYSDBA"));
-    env.insert(QStringLiteral("ISC_PASSWORD"), server ? TestServer::password() : QString());
-    process.setProcessEnvironment(env);
-    // From a file, not standard input: isql reads standard input through
-    // its line editor, which drops non-ASCII bytes under the C locale.
-    QTemporaryFile file;
-    if (!file.open() || file.write(script.toUtf8()) < 0 || !file.flush())
-        qFatal("cannot write the isql script");
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                     QStringLiteral("-i"), file.fileName()};
-    if (connect)
-        args << m_location;
-    process.start(QStringLiteral("isql-fb"), args);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qFatal("isql failed on %s:\n%s\n%s", qPrintable(m_location), process.readAllStandardError().constData(),
-               qPrintable(script.left(2000)));
-    return QString::fromUtf8(process.readAllStandardOutput());
+    QString select = sql.trimmed();
+    if (select.endsWith(QLatin1Char(';')))
+        select.chop(1);
+    try {
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine == Engine::Server, m_dialect, {});
+        const QString value = firstValueAsText(attachment.get(), select, m_dialect);
+        detach(attachment);
+        return value;
+    } catch (const DatabaseError& error) {
+        qFatal("query failed on %s: %s\n%s", qPrintable(m_location), error.what(), qPrintable(select));
+    }
 }

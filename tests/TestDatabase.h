@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 // A fresh database made from an SQL fixture under tests/fixtures, dropped
-// again when the guard goes. The fixture's text is run by isql after a
-// CREATE DATABASE of the chosen dialect and character set.
+// again when the guard goes. The database is created, and the fixture run,
+// through the Firebird client library itself, so the same fixtures work in
+// a Windows test process, which cannot run isql.
 class TestDatabase {
 public:
     enum class Engine { Server, Embedded };
@@ -21,15 +23,16 @@ public:
     const QString& location() const { return m_location; }
     // Connection parameters of the owner.
     QStringList params() const;
-    // Runs SQL through isql as the owner; fails the test on an error.
+    // Runs an SQL script as the owner on a connection of its own, each
+    // statement committed; fails the test on an error.
     void run(const QString& sql) const;
-    // One value of a one-column query, through isql (a separate connection).
+    // The first column of the first row of a select, as the server casts it
+    // to text (a separate connection); "<null>" for NULL, as isql shows it.
     QString scalar(const QString& sql) const;
 
 private:
-    QString isql(const QString& script, bool connect) const;
-
     Engine m_engine;
+    int m_dialect;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_location;
 };
