@@ -87,6 +87,8 @@ int set(const QStringList& args)
     }
     if (!changed && !readPassword)
         return usage();
+    if (!clientOpensPlainPaths() && isPlainLocalPath(settings.location) && settings.location != before.location)
+        return refuse(plainPathNeedsAServer(settings.location).message());
 
     // The password first: when it cannot be stored, the file stays as it was.
     if (readPassword) {

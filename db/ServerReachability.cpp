@@ -86,6 +86,23 @@ bool isPlainLocalPath(const QString& location)
            && !trimmed.startsWith(QLatin1String("\\\\"));
 }
 
+bool clientOpensPlainPaths()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
+DatabaseError plainPathNeedsAServer(const QString& location)
+{
+    return DatabaseError(QStringLiteral("O local do banco de dados \"%1\" é um arquivo, sem servidor. O cliente "
+                                        "Firebird do Windows não abre arquivos diretamente: informe o local pelo "
+                                        "servidor, por exemplo localhost:C:\\dados\\LOJA.FDB.")
+                             .arg(location.trimmed()));
+}
+
 void ensureServerReachable(const QString& location, int timeoutSeconds)
 {
     const ServerAddress address = serverAddressOf(location);

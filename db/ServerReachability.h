@@ -19,6 +19,14 @@ ServerAddress serverAddressOf(const QString& location);
 // TCP server, nor a Windows named pipe (\\server\path), nor a "proto://" form.
 bool isPlainLocalPath(const QString& location);
 
+// Whether this platform's client opens a plain path itself. The Windows
+// client has no embedded engine: there a file is reached through a server.
+bool clientOpensPlainPaths();
+
+// What the operator reads when a plain path is given to a client that
+// cannot open one: to name the file through a server instead.
+DatabaseError plainPathNeedsAServer(const QString& location);
+
 // The error of a server that took no answer within timeoutSeconds.
 DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
 

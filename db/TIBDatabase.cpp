@@ -153,6 +153,8 @@ void TIBDatabase::Open()
         return;
     if (m_databaseName.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
+    if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
+        throw plainPathNeedsAServer(m_databaseName);
     Firebird::IMaster* fb = master();
     const QByteArray dpb = parameterBlock(fb);
     const QByteArray name = Win1252::encode(m_databaseName, QStringLiteral("o local do banco de dados"));
