@@ -1,7 +1,10 @@
 #include "TestServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
+#include <QThread>
 #include <QtTest>
 
 namespace TestServer {
@@ -18,6 +21,33 @@ QString firstLine(const QString& path)
     return QString::fromUtf8(file.readLine()).trimmed();
 }
 
+#ifdef Q_OS_WIN
+// Under Wine a Windows process can start a Linux program but cannot wait for
+// it: tools/wine-test serves the request from the Linux side instead. A
+// request file names the command; the reply file says "ok" or what failed.
+void control(const QString& command)
+{
+    const QString folder = env("GONDOLA_TEST_CONTROL_DIR");
+    if (folder.isEmpty())
+        qFatal("no GONDOLA_TEST_CONTROL_DIR: run the Windows suites through tools/wine-test");
+    QFile reply(folder + QStringLiteral("/reply"));
+    reply.remove();
+    QSaveFile request(folder + QStringLiteral("/request"));
+    if (!request.open(QIODevice::WriteOnly) || request.write(command.toUtf8()) < 0 || !request.commit())
+        qFatal("cannot ask for the server to %s", qPrintable(command));
+    QElapsedTimer clock;
+    clock.start();
+    while (!reply.exists() && clock.elapsed() < 60000)
+        QThread::msleep(50);
+    if (!reply.open(QIODevice::ReadOnly))
+        qFatal("tools/fbserver %s: no answer", qPrintable(command));
+    const QByteArray answer = reply.readAll().trimmed();
+    reply.close();
+    reply.remove();
+    if (answer != "ok")
+        qFatal("tools/fbserver %s failed: %s", qPrintable(command), answer.constData());
+}
+#else
 void control(const QString& command)
 {
     QProcess process;
@@ -25,6 +55,7 @@ void control(const QString& command)
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         qFatal("tools/fbserver %s failed: %s", qPrintable(command), process.readAllStandardError().constData());
 }
+#endif
 
 } // namespace
 

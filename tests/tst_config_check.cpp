@@ -38,7 +38,9 @@ int TestConfigCheck::runConfig(const QStringList& args, const QByteArray& input)
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         qFatal("gondola-config did not finish");
-    m_output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    // A Windows program ends its lines with "\r\n".
+    m_output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+                   .replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return process.exitCode();
 }
 

@@ -5,16 +5,38 @@
 #include "TIBDataSet.h"
 #include "TIBQuery.h"
 #include "TestConnection.h"
+#include "ServerReachability.h"
 #include "TestServer.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The few socket calls the unreachable-server test makes, on both platforms.
+#ifdef Q_OS_WIN
+using Socket = SOCKET;
+void closeSocket(Socket s) { closesocket(s); }
+void setNonBlocking(Socket s)
+{
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+}
+#else
+using Socket = int;
+void closeSocket(Socket s) { close(s); }
+void setNonBlocking(Socket s) { fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK); }
+#endif
 
 QString oneValue(TestConnection& c, const QString& sql)
 {
@@ -42,6 +64,7 @@ private slots:
     void initTestCase();
     void embeddedEngineOnPlainPath_data();
     void embeddedEngineOnPlainPath();
+    void plainPathOnWindowsNamesAServerLocation();
     void closeCommitsAndCanRepeat();
     void refusedConnections_data();
     void refusedConnections();
@@ -59,6 +82,10 @@ void TestConnectionLifecycle::initTestCase()
 {
     if (!TestServer::available())
         QFAIL(TestServer::kMissing);
+#ifdef Q_OS_WIN
+    WSADATA data;
+    QCOMPARE(WSAStartup(MAKEWORD(2, 2), &data), 0);
+#endif
 }
 
 void TestConnectionLifecycle::embeddedEngineOnPlainPath_data()
@@ -70,6 +97,8 @@ void TestConnectionLifecycle::embeddedEngineOnPlainPath_data()
 
 void TestConnectionLifecycle::embeddedEngineOnPlainPath()
 {
+    if (!clientOpensPlainPaths())
+        QSKIP("the Windows client has no embedded engine; plainPathOnWindowsNamesAServerLocation runs instead");
     QFETCH(int, dialect);
     TestDatabase db(QStringLiteral("retail.sql"), TestDatabase::Engine::Embedded, dialect);
     TestConnection c(db);
@@ -137,15 +166,36 @@ void TestConnectionLifecycle::refusedConnections()
     QVERIFY(!c.database.Connected());
 }
 
+void TestConnectionLifecycle::plainPathOnWindowsNamesAServerLocation()
+{
+    if (clientOpensPlainPaths())
+        QSKIP("this platform's client opens a plain path with its embedded engine");
+    for (const QString& path : {QStringLiteral("C:\\dados\\LOJA.FDB"), QStringLiteral("/dados/LOJA.FDB")}) {
+        TIBDatabase database;
+        database.setDatabaseName(path);
+        database.Params = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=WIN1252")};
+        const DatabaseError e = openError(database);
+        QVERIFY2(e.message().contains(QStringLiteral("não abre arquivos diretamente")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("localhost:C:\\dados\\LOJA.FDB")), qPrintable(e.message()));
+        QVERIFY(e.message().contains(path));
+        QVERIFY(!database.Connected());
+    }
+}
+
 void TestConnectionLifecycle::missingClientLibrary()
 {
-    ClientLibrary missing({QStringLiteral("libgondola-no-such-client.so")});
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("gondola-no-such-client.dll");
+#else
+    const QString name = QStringLiteral("libgondola-no-such-client.so");
+#endif
+    ClientLibrary missing({name});
     TIBDatabase database(&missing);
-    database.setDatabaseName(QStringLiteral("/tmp/x.fdb"));
+    database.setDatabaseName(TestServer::address() + QStringLiteral(":/x.fdb"));
     const DatabaseError e = openError(database);
     QVERIFY2(e.message().contains(QStringLiteral("Biblioteca cliente do Firebird não encontrada")),
              qPrintable(e.message()));
-    QVERIFY(e.message().contains(QStringLiteral("libgondola-no-such-client.so")));
+    QVERIFY(e.message().contains(name));
     database.Close();
 }
 
@@ -240,7 +290,7 @@ void TestConnectionLifecycle::unreachableServerIsBounded()
     QFETCH(bool, acceptsConnection);
     // A listener whose backlog is full drops further connection attempts
     // without an answer, as a switched-off host on the network does.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const Socket listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -250,9 +300,10 @@ void TestConnectionLifecycle::unreachableServerIsBounded()
     // server's does.
     QVERIFY(listen(listener, acceptsConnection ? 16 : 0) == 0);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::vector<int> fillers;
+    std::vector<Socket> fillers;
     for (int i = 0; i < (acceptsConnection ? 0 : 4); ++i) {
-        const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const Socket filler = socket(AF_INET, SOCK_STREAM, 0);
+        setNonBlocking(filler);
         ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
         fillers.push_back(filler);
     }
@@ -265,9 +316,9 @@ void TestConnectionLifecycle::unreachableServerIsBounded()
     clock.start();
     const DatabaseError e = openError(database);
     const qint64 elapsed = clock.elapsed();
-    for (int fd : fillers)
-        close(fd);
-    close(listener);
+    for (Socket s : fillers)
+        closeSocket(s);
+    closeSocket(listener);
     QVERIFY2(elapsed < 17000, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed >= 14000, "gave up long before the bound");
     QVERIFY2(e.message().contains(QStringLiteral("não respondeu em 15 segundos")), qPrintable(e.message()));

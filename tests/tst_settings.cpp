@@ -1,9 +1,12 @@
 // The connection settings: the INI file, the credential store (a real
-// Secret Service on a private D-Bus session) and gondola-config.
+// Secret Service on a private D-Bus session on Linux, the Credential
+// Manager on Windows) and gondola-config.
 #include "ConnectionSettings.h"
 #include "DatabaseError.h"
 #include "PasswordStore.h"
+#include "ServerReachability.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,10 +14,28 @@
 #include <QtTest>
 
 #include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <wincred.h>
+#else
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr bool kSecretService = false;
+#else
+constexpr bool kSecretService = true;
+#endif
+constexpr const char* kNoSecretService =
+    "the Secret Service is Linux's; on Windows passwordLivesInTheCredentialManager runs instead";
+
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -37,6 +58,8 @@ private slots:
     void credentialStoreThatNeverAnswers();
     void lockedStoreIsReportedAsLocked();
     void storeRestartedUnderARunningProgram();
+    void passwordLivesInTheCredentialManager();
+    void configToolRefusesAPlainPathOnWindows();
 
 private:
     QProcess* runConfig(const QStringList& args, const QByteArray& input = {},
@@ -85,11 +108,29 @@ ConnectionSettings storedSettings(const QString& password)
 
 void TestSettings::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (kSecretService && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QFAIL("no D-Bus session with a Secret Service: run the tests with tools/test");
     QVERIFY(m_config.isValid());
+    // Windows has no way to move gondola-config's folder: the suite runs in
+    // a Wine prefix of its own (tools/wine-test) and starts from no file.
+    if (!kSecretService)
+        QFile::remove(ConnectionSettings::iniPath());
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
 }
+
+namespace {
+
+QString expectedIniPath(const QTemporaryDir& config)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(config);
+    return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/gondola/gondola.ini");
+#else
+    return config.filePath(QStringLiteral("gondola/gondola.ini"));
+#endif
+}
+
+} // namespace
 
 void TestSettings::roundTripKeepsPasswordOutOfTheFile()
 {
@@ -100,7 +141,7 @@ void TestSettings::roundTripKeepsPasswordOutOfTheFile()
     const QString password = QStringLiteral("s3nh@-Forte-ção");
     settings.storePassword(password);
 
-    QCOMPARE(ConnectionSettings::iniPath(), m_config.filePath(QStringLiteral("gondola/gondola.ini")));
+    QCOMPARE(ConnectionSettings::iniPath(), expectedIniPath(m_config));
     const ConnectionSettings loaded = ConnectionSettings::load();
     QCOMPARE(loaded.location, settings.location);
     QCOMPARE(loaded.user, settings.user);
@@ -221,6 +262,8 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails()
     QFETCH(QByteArray, input);
     QFETCH(bool, storeRunning);
     QFETCH(QString, reason);
+    if (!storeRunning && !kSecretService)
+        QSKIP("the Credential Manager is part of Windows and cannot be stopped");
     const ConnectionSettings before = storedSettings(QStringLiteral("senha-anterior"));
     QFile ini(ConnectionSettings::iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -256,6 +299,8 @@ void TestSettings::configToolSaysWhenNoPasswordIsStored()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, notice);
+    if (!clientOpensPlainPaths() && args.contains(QStringLiteral("/dados/DEMO.FDB")))
+        QSKIP("Windows refuses a plain path; configToolRefusesAPlainPathOnWindows runs instead");
     storedSettings(QStringLiteral("guardada"));
     QProcess* set = runConfig(args);
     QCOMPARE(set->exitCode(), 0);
@@ -270,6 +315,9 @@ void TestSettings::configToolSaysWhenNoPasswordIsStored()
 
 void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a pseudo-terminal is POSIX's; a Windows console cannot be typed into from a test under Wine");
+#else
     ConnectionSettings settings;
     settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
     settings.user = QStringLiteral("TERMINAL");
@@ -311,6 +359,7 @@ void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal()
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, screen.constData());
     QVERIFY2(!screen.contains("segredo-tty"), screen.constData());
     QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("segredo-tty")));
+#endif
 }
 
 void TestSettings::configToolHelpAndNothingConfigured()
@@ -344,6 +393,8 @@ void TestSettings::namedPipeLocationSendsThePassword()
 
 void TestSettings::credentialStoreNotRunning()
 {
+    if (!kSecretService)
+        QSKIP(kNoSecretService);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/gondola-bus"));
     QProcess* show = runConfig({"show"}, {}, env);
@@ -353,6 +404,9 @@ void TestSettings::credentialStoreNotRunning()
 
 void TestSettings::credentialStoreThatNeverAnswers()
 {
+#ifndef GONDOLA_FAKE_SECRETS_BIN
+    QSKIP(kNoSecretService);
+#else
     ConnectionSettings settings;
     settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
     settings.user = QStringLiteral("ETIQUETAS");
@@ -381,10 +435,13 @@ void TestSettings::credentialStoreThatNeverAnswers()
     QCOMPARE(show->exitCode(), 1);
     QVERIFY2(m_output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(m_output));
     QVERIFY2(elapsed >= 9500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+#endif
 }
 
 void TestSettings::lockedStoreIsReportedAsLocked()
 {
+    if (!kSecretService)
+        QSKIP(kNoSecretService);
     const ConnectionSettings settings = storedSettings(QStringLiteral("senha-trancada"));
     lockKeyring();
     auto unlock = qScopeGuard([] { restartKeyring(); });
@@ -408,6 +465,8 @@ void TestSettings::lockedStoreIsReportedAsLocked()
 
 void TestSettings::storeRestartedUnderARunningProgram()
 {
+    if (!kSecretService)
+        QSKIP(kNoSecretService);
     const ConnectionSettings settings = storedSettings(QStringLiteral("senha-antes"));
     QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-antes"));
     restartKeyring();
@@ -415,6 +474,53 @@ void TestSettings::storeRestartedUnderARunningProgram()
     QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-antes"));
     settings.storePassword(QStringLiteral("senha-depois"));
     QCOMPARE(settings.connectionParams().at(1), QStringLiteral("password=senha-depois"));
+}
+
+void TestSettings::passwordLivesInTheCredentialManager()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the Credential Manager is Windows'; the Secret Service tests run here instead");
+#else
+    // Stored by gondola-config, a process of its own, under user@location.
+    const QString password = QStringLiteral("çãé€-cofre");
+    QProcess* set = runConfig({"set", "--location", "srv-windows:C:\\dados\\LOJA.FDB", "--user", "ETIQUETAS",
+                               "--password-stdin"},
+                              password.toUtf8() + "\n");
+    QCOMPARE(set->exitCode(), 0);
+    const std::wstring target = QStringLiteral("ETIQUETAS@srv-windows:C:\\dados\\LOJA.FDB").toStdWString();
+    PCREDENTIALW credential = nullptr;
+    QVERIFY2(CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential), "no such credential");
+    const QByteArray blob(reinterpret_cast<const char*>(credential->CredentialBlob), int(credential->CredentialBlobSize));
+    CredFree(credential);
+    QCOMPARE(QString::fromUtf8(blob), password);
+    QFile ini(ConnectionSettings::iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY2(!ini.readAll().contains(password.toUtf8()), "the password is in the INI file");
+
+    PasswordStore::remove(QStringLiteral("ETIQUETAS@srv-windows:C:\\dados\\LOJA.FDB"));
+    QVERIFY(!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential));
+    QCOMPARE(GetLastError(), DWORD(ERROR_NOT_FOUND));
+#endif
+}
+
+void TestSettings::configToolRefusesAPlainPathOnWindows()
+{
+    if (clientOpensPlainPaths())
+        QSKIP("this platform's client opens a plain path with its embedded engine");
+    storedSettings(QStringLiteral("guardada"));
+    QFile ini(ConnectionSettings::iniPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+    for (const char* path : {"C:\\dados\\LOJA.FDB", "/dados/DEMO.FDB"}) {
+        QProcess* set = runConfig({"set", "--location", QString::fromLatin1(path)});
+        QCOMPARE(set->exitCode(), 1);
+        QVERIFY2(m_output.contains(QStringLiteral("localhost:C:\\dados\\LOJA.FDB")), qPrintable(m_output));
+        QVERIFY2(m_output.contains(QStringLiteral("Nada foi alterado")), qPrintable(m_output));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), before);
+        ini.close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
