@@ -3,9 +3,9 @@
 #include "DatabaseError.h"
 #include "PasswordPrompt.h"
 #include "SchemaCheck.h"
+#include "ServerReachability.h"
 #include "TIBDatabase.h"
 #include "TIBTransaction.h"
-#include "ServerReachability.h"
 #include "Win1252.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ void printUsage(QTextStream& stream)
               "     gondola-config check\n"
               "     gondola-config --help\n"
               "LOCAL: servidor:caminho, servidor/porta:caminho, inet://servidor:porta/caminho\n"
-              "       ou o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
+              "       ou, no Linux, o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
               "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n";
     stream.flush();
 }

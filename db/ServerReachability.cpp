@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString kDefaultPort = QStringLiteral("3050");
+constexpr quint16 kFirebirdPort = 3050;
+const QString kDefaultPort = QString::number(kFirebirdPort);
 
 ServerAddress remote(QString host, QString port)
 {
@@ -36,6 +37,13 @@ ServerAddress fromUrl(const QString& rest)
 }
 
 } // namespace
+
+quint16 ServerAddress::portNumber() const
+{
+    bool numeric = false;
+    const quint16 number = port.toUShort(&numeric);
+    return numeric ? number : kFirebirdPort;
+}
 
 ServerAddress serverAddressOf(const QString& location)
 {
@@ -108,11 +116,8 @@ void ensureServerReachable(const QString& location, int timeoutSeconds)
     const ServerAddress address = serverAddressOf(location);
     if (!address.remote || timeoutSeconds <= 0)
         return;
-    // A service name ("gds_db") stands for Firebird's own port.
-    bool numeric = false;
-    const quint16 port = address.port.toUShort(&numeric);
     QTcpSocket socket;
-    socket.connectToHost(address.host, numeric ? port : quint16(3050));
+    socket.connectToHost(address.host, address.portNumber());
     if (socket.waitForConnected(timeoutSeconds * 1000)) {
         socket.abort();
         return;

@@ -9,6 +9,9 @@ struct ServerAddress {
     bool remote = false;
     QString host;
     QString port;   // number or service name; "3050" when the location names none
+
+    // The TCP port: a service name ("gds_db") stands for Firebird's own, 3050.
+    quint16 portNumber() const;
 };
 
 // "host:path", "host/port:path", "[v6]/port:path" and "inet://host:port/path"

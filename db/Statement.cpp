@@ -138,6 +138,18 @@ void Statement::adopt(const QString& sqlWithNames, const StatementDescription& d
     takeMetadata(metadataOf(fb, description.inputs), metadataOf(fb, description.outputs));
 }
 
+void Statement::prepareOrAdopt(const QString& sqlWithNames)
+{
+    const StatementDescription* known = m_database.knownStatement(sqlWithNames);
+    if (known && !known->severalRows) {
+        adopt(sqlWithNames, *known);
+        return;
+    }
+    prepare(sqlWithNames);
+    if (!known)
+        m_database.rememberStatement(sqlWithNames, m_description);
+}
+
 void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output)
 {
     m_input = std::move(input);
@@ -286,13 +298,19 @@ void Statement::execute(const std::vector<SqlValue>& values)
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
+    send(status, input.get(), buffer.data(), nullptr, nullptr);
+    status.check();
+}
+
+void Statement::send(FbStatus& status, Firebird::IMessageMetadata* input, void* inputBuffer,
+                     Firebird::IMessageMetadata* output, void* outputBuffer)
+{
     if (m_statement)
-        m_statement->execute(status.get(), m_transaction.handle(), input.get(), buffer.data(), nullptr, nullptr);
+        m_statement->execute(status.get(), m_transaction.handle(), input, inputBuffer, output, outputBuffer);
     else
         m_database.attachment()->execute(status.get(), m_transaction.handle(), unsigned(m_sql.size()),
-                                         m_sql.constData(), m_database.sqlDialect(), input.get(), buffer.data(),
-                                         nullptr, nullptr);
-    status.check();
+                                         m_sql.constData(), m_database.sqlDialect(), input, inputBuffer, output,
+                                         outputBuffer);
 }
 
 void Statement::open(const std::vector<SqlValue>& values)
@@ -316,13 +334,7 @@ Statement::Singleton Statement::executeSingleton(const std::vector<SqlValue>& va
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
     std::fill(m_row.begin(), m_row.end(), 0);
-    if (m_statement)
-        m_statement->execute(status.get(), m_transaction.handle(), input.get(), buffer.data(), m_output.get(),
-                             m_row.data());
-    else
-        m_database.attachment()->execute(status.get(), m_transaction.handle(), unsigned(m_sql.size()),
-                                         m_sql.constData(), m_database.sqlDialect(), input.get(), buffer.data(),
-                                         m_output.get(), m_row.data());
+    send(status, input.get(), buffer.data(), m_output.get(), m_row.data());
     if (status.failed()) {
         const long code = status.errorCode();
         if (code == isc_stream_eof)

@@ -26,6 +26,10 @@ public:
     // server nothing: execute and executeSingleton then send the text and
     // its values in one call.
     void adopt(const QString& sqlWithNames, const StatementDescription& description);
+    // Adopts what the database kept of this text from an earlier prepare,
+    // unless it once returned several rows; otherwise prepares it, and the
+    // database keeps what the server said for the next time.
+    void prepareOrAdopt(const QString& sqlWithNames);
     // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
     const StatementDescription& description() const { return m_description; }
@@ -52,6 +56,9 @@ public:
 
 private:
     QByteArray buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata);
+    // Runs it once, prepared or as text with its values; output may be null.
+    void send(FbStatus& status, Firebird::IMessageMetadata* input, void* inputBuffer,
+              Firebird::IMessageMetadata* output, void* outputBuffer);
     void takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output);
     std::vector<SqlValue> readRow();
     SqlValue readColumn(unsigned index, const unsigned char* row);

@@ -126,12 +126,7 @@ void TIBDataSet::ApplyUpdates()
     // An insert that ran before goes to the server with its values in one
     // call, without a prepare of its own.
     const QString sql = InsertSQL.Text();
-    if (const StatementDescription* known = m_database->knownStatement(sql)) {
-        insert.adopt(sql, *known);
-    } else {
-        insert.prepare(sql);
-        m_database->rememberStatement(sql, insert.description());
-    }
+    insert.prepareOrAdopt(sql);
     while (!m_pending.empty()) {
         const std::vector<SqlValue>& row = m_pending.front();
         std::vector<SqlValue> values;

@@ -29,6 +29,8 @@ DatabaseError connectionGone();
 class TIBDatabase {
 public:
     explicit TIBDatabase(ClientLibrary* library = nullptr);
+    // Whichever of a connection, its transaction and its datasets is
+    // destroyed first unlinks itself from the others.
     ~TIBDatabase();
     TIBDatabase(const TIBDatabase&) = delete;
     TIBDatabase& operator=(const TIBDatabase&) = delete;
@@ -62,8 +64,6 @@ public:
     // Throws DatabaseError when the client library is missing.
     Firebird::IMaster* master() const;
 
-    // Whichever of a connection, its transaction and its datasets is
-    // destroyed first unlinks itself from the others.
     // What the server said of each statement run on this database, kept
     // from one connection to the next; forgotten when the location changes.
     const StatementDescription* knownStatement(const QString& sql) const;

@@ -51,17 +51,9 @@ void TIBQuery::Prepare()
     if (!m_database)
         throw connectionGone();
     auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
-    const QString sql = SQL.Text();
     // A statement that ran before needs no prepare of its own: it goes to
     // the server with its values in one call.
-    const StatementDescription* known = m_database->knownStatement(sql);
-    if (known && !known->severalRows) {
-        statement->adopt(sql, *known);
-    } else {
-        statement->prepare(sql);
-        if (!known)
-            m_database->rememberStatement(sql, statement->description());
-    }
+    statement->prepareOrAdopt(SQL.Text());
     m_statement = std::move(statement);
     m_preparedRevision = SQL.revision();
 }

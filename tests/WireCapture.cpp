@@ -107,13 +107,7 @@ int countRoundTrips(const QByteArray& pcap, quint16 serverPort)
     return trips;
 }
 
-quint16 portOf(const QString& location)
-{
-    const ServerAddress address = serverAddressOf(location);
-    bool ok = false;
-    const quint16 port = address.port.toUShort(&ok);
-    return ok ? port : 3050;
-}
+quint16 portOf(const QString& location) { return serverAddressOf(location).portNumber(); }
 
 WireCapture::WireCapture(quint16 serverPort, const QString& interface) : m_port(serverPort)
 {

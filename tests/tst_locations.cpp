@@ -47,6 +47,8 @@ void TestLocations::parse()
     if (remote) {
         QCOMPARE(address.host, host);
         QCOMPARE(address.port, port);
+        // The TCP port the probe and the wire capture use.
+        QCOMPARE(address.portNumber(), port == QLatin1String("gds_db") ? quint16(3050) : port.toUShort());
     }
 }
 

@@ -35,6 +35,17 @@ constexpr bool kSecretService = true;
 constexpr const char* kNoSecretService =
     "the Secret Service is Linux's; on Windows passwordLivesInTheCredentialManager runs instead";
 
+// Where gondola-config and the suite find the INI file.
+QString expectedIniPath(const QTemporaryDir& config)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(config);
+    return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/gondola/gondola.ini");
+#else
+    return config.filePath(QStringLiteral("gondola/gondola.ini"));
+#endif
+}
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -118,19 +129,6 @@ void TestSettings::initTestCase()
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
 }
 
-namespace {
-
-QString expectedIniPath(const QTemporaryDir& config)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(config);
-    return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/gondola/gondola.ini");
-#else
-    return config.filePath(QStringLiteral("gondola/gondola.ini"));
-#endif
-}
-
-} // namespace
 
 void TestSettings::roundTripKeepsPasswordOutOfTheFile()
 {
