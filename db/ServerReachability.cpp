@@ -135,3 +135,14 @@ DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSecond
                              .arg(timeoutSeconds),
                          isc_network_error);
 }
+
+DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds)
+{
+    const QString server = address.remote ? QStringLiteral("%1 (porta %2)").arg(address.host, address.port)
+                                          : QStringLiteral("do banco de dados");
+    return DatabaseError(QStringLiteral("O servidor %1 não respondeu em %2 segundos: parou de responder durante a "
+                                        "operação, que foi interrompida. Verifique a rede e tente de novo.")
+                             .arg(server)
+                             .arg(timeoutSeconds),
+                         isc_network_error);
+}

@@ -32,6 +32,9 @@ DatabaseError plainPathNeedsAServer(const QString& location);
 
 // The error of a server that took no answer within timeoutSeconds.
 DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
+// The error of a call that the server, connected, left unanswered for
+// timeoutSeconds, after which the connection was given up.
+DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds);
 
 // For a remote location, waits at most timeoutSeconds for the server to
 // accept a TCP connection, and throws DatabaseError if it never does. A

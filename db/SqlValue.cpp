@@ -102,8 +102,15 @@ QString SqlValue::toString() const
     switch (m_kind) {
     case Kind::Null:
         return {};
-    case Kind::Integer:
-        return scaledText(m_integer, m_scale);
+    case Kind::Integer: {
+        // An integral value in plain digits, as an integral double reads: a
+        // product code kept as NUMERIC(15,2) is "123", not "123.00".
+        const QString text = scaledText(m_integer, m_scale);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point >= 0 && QStringView(text).mid(point + 1).count(QLatin1Char('0')) == text.size() - point - 1)
+            return text.left(point) == QLatin1String("-0") ? QStringLiteral("0") : text.left(point);
+        return text;
+    }
     case Kind::Float:
         return shortestText(m_float);
     case Kind::Text:

@@ -1,6 +1,7 @@
 #include "Statement.h"
 
 #include "NamedParameters.h"
+#include "ServerWait.h"
 #include "TIBDatabase.h"
 #include "TIBTransaction.h"
 #include "Win1252.h"
@@ -108,10 +109,12 @@ void Statement::prepare(const QString& sqlWithNames)
     m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
     Firebird::IMaster* fb = m_database.master();
     FbStatus status(fb);
+    Firebird::ITransaction* transaction = m_transaction.handle();
+    ServerWait wait(m_database);
     Firebird::IStatement* statement = m_database.attachment()->prepare(
-        status.get(), m_transaction.handle(), unsigned(m_sql.size()), m_sql.constData(), m_database.sqlDialect(),
+        status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(), m_database.sqlDialect(),
         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    status.check();
+    wait.check(status);
     m_statement.reset(statement);
     m_parameterNames = positional.names;
 
@@ -148,6 +151,13 @@ void Statement::prepareOrAdopt(const QString& sqlWithNames)
     prepare(sqlWithNames);
     if (!known)
         m_database.rememberStatement(sqlWithNames, m_description);
+}
+
+void Statement::refresh(const QString& sqlWithNames)
+{
+    m_database.forgetStatement(sqlWithNames);
+    prepare(sqlWithNames);
+    m_database.rememberStatement(sqlWithNames, m_description);
 }
 
 void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output)
@@ -299,18 +309,22 @@ void Statement::execute(const std::vector<SqlValue>& values)
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
     send(status, input.get(), buffer.data(), nullptr, nullptr);
-    status.check();
 }
 
 void Statement::send(FbStatus& status, Firebird::IMessageMetadata* input, void* inputBuffer,
-                     Firebird::IMessageMetadata* output, void* outputBuffer)
+                     Firebird::IMessageMetadata* output, void* outputBuffer, const std::set<long>& expected)
 {
+    Firebird::ITransaction* transaction = m_transaction.handle();
+    // The server may wait for a row another station holds, then answers.
+    ServerWait wait(m_database, m_transaction.lockTimeoutSeconds());
     if (m_statement)
-        m_statement->execute(status.get(), m_transaction.handle(), input, inputBuffer, output, outputBuffer);
+        m_statement->execute(status.get(), transaction, input, inputBuffer, output, outputBuffer);
     else
-        m_database.attachment()->execute(status.get(), m_transaction.handle(), unsigned(m_sql.size()),
-                                         m_sql.constData(), m_database.sqlDialect(), input, inputBuffer, output,
-                                         outputBuffer);
+        m_database.attachment()->execute(status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(),
+                                         m_database.sqlDialect(), input, inputBuffer, output, outputBuffer);
+    if (status.failed() && expected.count(status.errorCode()) && !wait.aborted())
+        return;
+    wait.check(status);
 }
 
 void Statement::open(const std::vector<SqlValue>& values)
@@ -321,9 +335,11 @@ void Statement::open(const std::vector<SqlValue>& values)
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
+    Firebird::ITransaction* transaction = m_transaction.handle();
+    ServerWait wait(m_database, m_transaction.lockTimeoutSeconds());
     Firebird::IResultSet* cursor =
-        m_statement->openCursor(status.get(), m_transaction.handle(), input.get(), buffer.data(), m_output.get(), 0);
-    status.check();
+        m_statement->openCursor(status.get(), transaction, input.get(), buffer.data(), m_output.get(), 0);
+    wait.check(status);
     m_cursor.reset(cursor);
 }
 
@@ -334,15 +350,9 @@ Statement::Singleton Statement::executeSingleton(const std::vector<SqlValue>& va
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_database.master());
     std::fill(m_row.begin(), m_row.end(), 0);
-    send(status, input.get(), buffer.data(), m_output.get(), m_row.data());
-    if (status.failed()) {
-        const long code = status.errorCode();
-        if (code == isc_stream_eof)
-            return Singleton::NoRow;
-        if (code == isc_sing_select_err)
-            return Singleton::SeveralRows;
-        status.check();
-    }
+    send(status, input.get(), buffer.data(), m_output.get(), m_row.data(), {isc_stream_eof, isc_sing_select_err});
+    if (status.failed())
+        return status.errorCode() == isc_stream_eof ? Singleton::NoRow : Singleton::SeveralRows;
     row = readRow();
     return Singleton::Row;
 }
@@ -352,8 +362,9 @@ bool Statement::fetch(std::vector<SqlValue>& row)
     if (!m_cursor)
         return false;
     FbStatus status(m_database.master());
+    ServerWait wait(m_database);
     const int result = m_cursor->fetchNext(status.get(), m_row.data());
-    status.check();
+    wait.check(status);
     if (result != Firebird::IStatus::RESULT_OK) {
         closeCursor();
         return false;
@@ -450,21 +461,27 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
 QByteArray Statement::readBlob(ISC_QUAD id)
 {
     FbStatus status(m_database.master());
-    FbRef<Firebird::IBlob> blob(
-        m_database.attachment()->openBlob(status.get(), m_transaction.handle(), &id, 0, nullptr));
-    status.check();
+    Firebird::ITransaction* transaction = m_transaction.handle();
+    FbRef<Firebird::IBlob> blob;
+    {
+        ServerWait wait(m_database);
+        blob.reset(m_database.attachment()->openBlob(status.get(), transaction, &id, 0, nullptr));
+        wait.check(status);
+    }
     QByteArray bytes;
     char segment[16384];
     for (;;) {
         unsigned length = 0;
+        ServerWait wait(m_database);
         const int result = blob->getSegment(status.get(), sizeof segment, segment, &length);
-        status.check();
+        wait.check(status);
         if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
             break;
         bytes.append(segment, qsizetype(length));
     }
+    ServerWait wait(m_database);
     blob->close(status.get());
-    if (!status.failed())
+    if (!wait.aborted() && !status.failed())
         blob.forget();
     return bytes;
 }
@@ -475,8 +492,9 @@ void Statement::closeCursor() noexcept
         return;
     try {
         FbStatus status(m_database.master());
+        ServerWait wait(m_database);
         m_cursor->close(status.get());
-        if (!status.failed()) {
+        if (!wait.aborted() && !status.failed()) {
             m_cursor.forget();
             return;
         }
@@ -494,8 +512,9 @@ void Statement::close() noexcept
         return;
     try {
         FbStatus status(m_database.master());
+        ServerWait wait(m_database);
         m_statement->free(status.get());
-        if (!status.failed()) {
+        if (!wait.aborted() && !status.failed()) {
             m_statement.forget();
             return;
         }

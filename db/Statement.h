@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <set>
 #include <vector>
 
 class TIBDatabase;
@@ -30,6 +31,8 @@ public:
     // unless it once returned several rows; otherwise prepares it, and the
     // database keeps what the server said for the next time.
     void prepareOrAdopt(const QString& sqlWithNames);
+    // Prepares it afresh and keeps the new description in place of the old.
+    void refresh(const QString& sqlWithNames);
     // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
     const StatementDescription& description() const { return m_description; }
@@ -56,9 +59,11 @@ public:
 
 private:
     QByteArray buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata);
-    // Runs it once, prepared or as text with its values; output may be null.
+    // Runs it once, prepared or as text with its values; output may be
+    // null. Throws on a failure, except one with an expected code, which is
+    // left in status.
     void send(FbStatus& status, Firebird::IMessageMetadata* input, void* inputBuffer,
-              Firebird::IMessageMetadata* output, void* outputBuffer);
+              Firebird::IMessageMetadata* output, void* outputBuffer, const std::set<long>& expected = {});
     void takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output);
     std::vector<SqlValue> readRow();
     SqlValue readColumn(unsigned index, const unsigned char* row);

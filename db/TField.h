@@ -36,6 +36,8 @@ public:
     const SqlValue& value() const { return m_value; }
     // For the dataset filling its row; no edit check.
     void load(SqlValue value) { m_value = std::move(value); }
+    // The dataset is being destroyed first; the field stands alone from now on.
+    void forgetDataSet() { m_dataSet = nullptr; }
 
 protected:
     void store(SqlValue value);

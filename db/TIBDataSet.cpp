@@ -1,6 +1,7 @@
 #include "TIBDataSet.h"
 
 #include "TField.h"
+#include "TIBTransaction.h"
 
 #include <algorithm>
 
@@ -8,19 +9,30 @@ TIBDataSet::TIBDataSet(TIBDatabase* database, TIBTransaction* transaction)
     : m_database(database), m_transaction(transaction)
 {
     m_database->registerDataSet(this);
+    m_transaction->registerDataSet(this);
 }
 
 TIBDataSet::~TIBDataSet()
 {
     Close();
+    for (TField* field : m_fields)
+        field->forgetDataSet();
     if (m_database)
         m_database->unregisterDataSet(this);
+    if (m_transaction)
+        m_transaction->unregisterDataSet(this);
 }
 
 void TIBDataSet::forgetDatabase() noexcept
 {
     Close();
     m_database = nullptr;
+}
+
+void TIBDataSet::forgetTransaction() noexcept
+{
+    Close();
+    m_transaction = nullptr;
 }
 
 void TIBDataSet::removeField(TField* field)
@@ -41,6 +53,8 @@ void TIBDataSet::Open()
         return;
     if (!m_database)
         throw connectionGone();
+    if (!m_transaction)
+        throw transactionGone();
     // The select runs when its rows are first asked for: a dataset opened
     // only to insert rows sends nothing for it.
     m_active = true;
@@ -52,6 +66,8 @@ void TIBDataSet::runSelect()
 {
     if (m_selected || !m_active)
         return;
+    if (!m_database || !m_transaction)
+        throw m_database ? transactionGone() : connectionGone();
     auto select = std::make_unique<Statement>(*m_database, *m_transaction);
     select->prepare(SelectSQL.Text());
     if (!select->parameterNames().isEmpty())
@@ -122,6 +138,8 @@ void TIBDataSet::ApplyUpdates()
         return;
     if (!m_database)
         throw connectionGone();
+    if (!m_transaction)
+        throw transactionGone();
     Statement insert(*m_database, *m_transaction);
     // An insert that ran before goes to the server with its values in one
     // call, without a prepare of its own.
@@ -140,10 +158,16 @@ void TIBDataSet::ApplyUpdates()
         }
         try {
             insert.execute(values);
-        } catch (const DatabaseError&) {
-            // The table may have changed since: the next run prepares afresh.
-            m_database->forgetStatement(sql);
-            throw;
+        } catch (const DatabaseError& error) {
+            // A refusal of ours from a kept description may be out of date:
+            // the table may have changed since. Asked afresh, and tried once
+            // more; the server's own refusals stand as they are.
+            if (insert.prepared() || error.code() != 0) {
+                m_database->forgetStatement(sql);
+                throw;
+            }
+            insert.refresh(sql);
+            insert.execute(values);
         }
         m_pending.erase(m_pending.begin());
     }

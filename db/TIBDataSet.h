@@ -55,6 +55,7 @@ public:
 
     void closeForDisconnect() noexcept override { Close(); }
     void forgetDatabase() noexcept override;
+    void forgetTransaction() noexcept override;
 
 private:
     void runSelect();

@@ -1,12 +1,15 @@
 #include "TIBDatabase.h"
 
+#include "AttachSockets.h"
 #include "ClientLibrary.h"
 #include "ServerReachability.h"
+#include "ServerWait.h"
 #include "TIBTransaction.h"
 #include "Win1252.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -34,6 +37,11 @@ QByteArray stationTimeZone()
 DatabaseError connectionGone()
 {
     return DatabaseError(QStringLiteral("A conexão deste conjunto de dados não existe mais."));
+}
+
+DatabaseError transactionGone()
+{
+    return DatabaseError(QStringLiteral("A transação deste conjunto de dados não existe mais."));
 }
 
 TIBDatabase::TIBDatabase(ClientLibrary* library) : m_library(library) {}
@@ -91,7 +99,7 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
     for (const QString& line : Params) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString name = line.left(equals).trimmed().toLower();
-        const QString value = equals < 0 ? QString() : line.mid(equals + 1);
+        QString value = equals < 0 ? QString() : line.mid(equals + 1);
         // The name only, never the line: it may hold the password.
         const QString what = QStringLiteral("o parâmetro de conexão %1").arg(name);
         if (name == QLatin1String("user_name"))
@@ -102,7 +110,10 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
                 throw DatabaseError(QStringLiteral("A senha tem um caractere que não existe no conjunto de "
                                                    "caracteres da conexão (WIN1252)."),
                                     0, QString::fromLatin1(kConversionSqlState));
-            dpb->insertString(status.get(), isc_dpb_password, Win1252::encode(value, what).constData());
+            QByteArray secret = Win1252::encode(value, what);
+            dpb->insertString(status.get(), isc_dpb_password, secret.constData());
+            secret.fill('\0');
+            std::fill(value.begin(), value.end(), QChar(u'\0'));
         }
         else if (name == QLatin1String("lc_ctype")) {
             if (value.trimmed().compare(QLatin1String("WIN1252"), Qt::CaseInsensitive) != 0)
@@ -114,8 +125,8 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
     }
-    if (m_connectTimeoutSeconds > 0)
-        dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_connectTimeoutSeconds);
+    if (m_answerTimeoutSeconds > 0)
+        dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_answerTimeoutSeconds);
     // Firebird 4 and later hand their own types over in the forms this
     // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time
     // with its zone as a plain one in the session's zone. That zone is the
@@ -135,8 +146,9 @@ unsigned TIBDatabase::readDialect(Firebird::IMaster* master)
     const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
     unsigned char reply[32] = {};
     FbStatus status(master);
+    ServerWait wait(*this);
     m_attachment->getInfo(status.get(), sizeof items, items, sizeof reply, reply);
-    status.check();
+    wait.check(status);
     // Reply: tag, 2-byte little-endian length, value of that length.
     if (reply[0] != isc_info_db_sql_dialect)
         return 3;
@@ -151,24 +163,40 @@ void TIBDatabase::Open()
 {
     if (Connected())
         return;
+    // The block sent holds the password: wiped once sent, whatever happens.
+    QByteArray dpb;
+    auto wipe = qScopeGuard([&] { dpb.fill('\0'); });
     if (m_databaseName.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
     if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
         throw plainPathNeedsAServer(m_databaseName);
     Firebird::IMaster* fb = master();
-    const QByteArray dpb = parameterBlock(fb);
+    dpb = parameterBlock(fb);
     const QByteArray name = Win1252::encode(m_databaseName, QStringLiteral("o local do banco de dados"));
+    const ServerAddress address = serverAddressOf(m_databaseName);
+    m_watched = !isPlainLocalPath(m_databaseName);
+    m_abandoned = false;
 
     // The client waits for the operating system's TCP time-out (minutes)
     // on a host that drops the connection; the window would hang that long.
-    ensureServerReachable(m_databaseName, m_connectTimeoutSeconds);
+    ensureServerReachable(m_databaseName, m_answerTimeoutSeconds);
 
     FbStatus status(fb);
     FbRef<Firebird::IProvider> provider(fb->getDispatcher());
     QElapsedTimer clock;
     clock.start();
-    Firebird::IAttachment* attachment = provider->attachDatabase(
-        status.get(), name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
+    Firebird::IAttachment* attachment = nullptr;
+    {
+        const AttachSockets sockets(address.portNumber());
+        ServerWait wait(*this, [&sockets] { sockets.shutDown(); });
+        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(dpb.size()),
+                                              reinterpret_cast<const unsigned char*>(dpb.constData()));
+        if (wait.aborted()) {
+            if (attachment)
+                attachment->release();
+            throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
+        }
+    }
     try {
         status.check();
     } catch (const DatabaseError& error) {
@@ -177,8 +205,8 @@ void TIBDatabase::Open()
         // which it reports as a rejected connection.
         const bool silent = error.code() == isc_connect_reject || error.code() == isc_network_error
                             || error.code() == isc_net_read_err;
-        if (silent && m_connectTimeoutSeconds > 0 && clock.elapsed() >= qint64(m_connectTimeoutSeconds) * 1000 - 500)
-            throw serverDidNotAnswer(serverAddressOf(m_databaseName), m_connectTimeoutSeconds);
+        if (silent && m_answerTimeoutSeconds > 0 && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500)
+            throw serverDidNotAnswer(address, m_answerTimeoutSeconds);
         throw;
     }
     m_attachment.reset(attachment);
@@ -187,6 +215,19 @@ void TIBDatabase::Open()
     } catch (const DatabaseError&) {
         Close();
         throw;
+    }
+}
+
+void TIBDatabase::wipePassword()
+{
+    for (qsizetype i = Params.size() - 1; i >= 0; --i) {
+        QString& line = Params[i];
+        if (line.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+            continue;
+        // A string shared with another holder is copied first by begin():
+        // that holder's copy is its own to wipe.
+        std::fill(line.begin(), line.end(), QChar(u'\0'));
+        Params.removeAt(i);
     }
 }
 
@@ -205,8 +246,14 @@ void TIBDatabase::Close() noexcept
     }
     if (fb) {
         FbStatus status(fb);
-        m_attachment->detach(status.get());
-        if (!status.failed()) {
+        bool detached = false;
+        try {
+            ServerWait wait(*this);
+            m_attachment->detach(status.get());
+            detached = !wait.aborted() && !status.failed();
+        } catch (...) {
+        }
+        if (detached) {
             m_attachment.forget();
             return;
         }

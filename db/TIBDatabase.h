@@ -11,17 +11,22 @@
 class ClientLibrary;
 class TIBTransaction;
 
-// What a connection must do to its queries and datasets before it goes.
+// What a connection and a transaction must do to the queries and datasets
+// that use them before they go.
 class DataSetLink {
 public:
     virtual ~DataSetLink() = default;
     virtual void closeForDisconnect() noexcept = 0;
     // The connection is being destroyed: drop every reference to it.
     virtual void forgetDatabase() noexcept = 0;
+    // The transaction is being destroyed: drop every reference to it.
+    virtual void forgetTransaction() noexcept = 0;
 };
 
 // What a query or dataset raises once its connection was destroyed.
 DatabaseError connectionGone();
+// What a query or dataset raises once its transaction was destroyed.
+DatabaseError transactionGone();
 
 // One connection to a database. DatabaseName is "host:path",
 // "host/port:path" or a plain file path (the embedded engine); Params are
@@ -46,12 +51,24 @@ public:
     TIBTransaction* DefaultTransaction() const { return m_defaultTransaction; }
     void setDefaultTransaction(TIBTransaction* transaction);
 
-    // How long a server may take to accept the network connection.
-    int connectTimeoutSeconds() const { return m_connectTimeoutSeconds; }
-    void setConnectTimeoutSeconds(int seconds) { m_connectTimeoutSeconds = seconds; }
+    // How long a server may leave the program waiting: to accept the
+    // network connection, and then for each answer. A call that waits
+    // longer is aborted with the connection (see ServerWait.h).
+    int answerTimeoutSeconds() const { return m_answerTimeoutSeconds; }
+    void setAnswerTimeoutSeconds(int seconds) { m_answerTimeoutSeconds = seconds; }
+    // Whether calls are watched: a server on the network, not a file the
+    // embedded engine opens.
+    bool watched() const { return m_watched; }
+    // Whether a call on this connection was aborted for waiting too long:
+    // every later failure on it is that one. Cleared by the next Open.
+    bool abandoned() const { return m_abandoned; }
+    void markAbandoned() { m_abandoned = true; }
 
     // Connects; does nothing when connected already. Throws DatabaseError.
     void Open();
+    // Overwrites the password line of Params and removes it: for a caller
+    // that sets the password afresh for each connect and keeps it no longer.
+    void wipePassword();
     // Closes the datasets, commits the default transaction and disconnects.
     // Never throws: on a dead connection it lets go of everything, so the
     // next Open starts afresh.
@@ -80,7 +97,9 @@ private:
     ClientLibrary* m_library;
     QString m_databaseName;
     TIBTransaction* m_defaultTransaction = nullptr;
-    int m_connectTimeoutSeconds = 15;
+    int m_answerTimeoutSeconds = 15;
+    bool m_watched = false;
+    bool m_abandoned = false;
     FbRef<Firebird::IAttachment> m_attachment;
     unsigned m_dialect = 3;
     std::vector<DataSetLink*> m_dataSets;

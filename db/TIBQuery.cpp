@@ -7,6 +7,7 @@ TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
     : m_database(database), m_transaction(transaction)
 {
     m_database->registerDataSet(this);
+    m_transaction->registerDataSet(this);
 }
 
 TIBQuery::~TIBQuery()
@@ -14,12 +15,20 @@ TIBQuery::~TIBQuery()
     Close();
     if (m_database)
         m_database->unregisterDataSet(this);
+    if (m_transaction)
+        m_transaction->unregisterDataSet(this);
 }
 
 void TIBQuery::forgetDatabase() noexcept
 {
     Close();
     m_database = nullptr;
+}
+
+void TIBQuery::forgetTransaction() noexcept
+{
+    Close();
+    m_transaction = nullptr;
 }
 
 void TIBQuery::parseParameters()
@@ -50,6 +59,8 @@ void TIBQuery::Prepare()
     parseParameters();
     if (!m_database)
         throw connectionGone();
+    if (!m_transaction)
+        throw transactionGone();
     auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
     // A statement that ran before needs no prepare of its own: it goes to
     // the server with its values in one call.
@@ -67,12 +78,23 @@ bool TIBQuery::ParamFits(const QString& name)
     QString text = param.value().text();
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
-    for (unsigned i = 0; i < unsigned(m_parameterOrder.size()); ++i) {
-        const int limit = m_statement->parameterCharacterLimit(i);
-        if (m_parameterOrder.at(int(i)) == name.toUpper() && limit >= 0 && text.size() > limit)
-            return false;
+    const auto fits = [&] {
+        for (unsigned i = 0; i < unsigned(m_parameterOrder.size()); ++i) {
+            const int limit = m_statement->parameterCharacterLimit(i);
+            if (m_parameterOrder.at(int(i)) == name.toUpper() && limit >= 0 && text.size() > limit)
+                return false;
+        }
+        return true;
+    };
+    if (fits())
+        return true;
+    // A kept description may be older than the column, widened since: the
+    // server is asked afresh before "does not fit" becomes an answer.
+    if (!m_statement->prepared()) {
+        m_statement->refresh(SQL.Text());
+        return fits();
     }
-    return true;
+    return false;
 }
 
 void TIBQuery::Open()
@@ -116,9 +138,7 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
         // The table may have changed since it was described: a select reads
         // nothing twice, so it runs once more, prepared afresh, and a real
         // failure is raised from there.
-        m_database->forgetStatement(sql);
-        m_statement->prepare(sql);
-        m_database->rememberStatement(sql, m_statement->description());
+        m_statement->refresh(sql);
         return;
     }
     if (result == Statement::Singleton::SeveralRows) {

@@ -54,6 +54,7 @@ public:
 
     void closeForDisconnect() noexcept override { Close(); }
     void forgetDatabase() noexcept override;
+    void forgetTransaction() noexcept override;
 
 private:
     void parseParameters();

@@ -1,11 +1,15 @@
 #include "TIBTransaction.h"
 
+#include "ServerWait.h"
 #include "TIBDatabase.h"
 
+#include <algorithm>
 #include <map>
 
 TIBTransaction::~TIBTransaction()
 {
+    for (DataSetLink* link : std::vector<DataSetLink*>(m_dataSets))
+        link->forgetTransaction();
     endQuietly();
     if (m_database && m_database->DefaultTransaction() == this)
         m_database->setDefaultTransaction(nullptr);
@@ -51,6 +55,21 @@ QByteArray TIBTransaction::parameterBlock(Firebird::IMaster* master) const
     return QByteArray(reinterpret_cast<const char*>(buffer), int(length));
 }
 
+void TIBTransaction::registerDataSet(DataSetLink* link) { m_dataSets.push_back(link); }
+
+void TIBTransaction::unregisterDataSet(DataSetLink* link)
+{
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), link), m_dataSets.end());
+}
+
+int TIBTransaction::lockTimeoutSeconds() const
+{
+    for (const QString& param : Params)
+        if (param.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("lock_timeout"), Qt::CaseInsensitive) == 0)
+            return param.section(QLatin1Char('='), 1).trimmed().toInt();
+    return 0;
+}
+
 void TIBTransaction::StartTransaction()
 {
     if (m_transaction)
@@ -59,9 +78,10 @@ void TIBTransaction::StartTransaction()
         throw DatabaseError(QStringLiteral("A transação não tem uma conexão aberta."));
     const QByteArray tpb = parameterBlock(m_database->master());
     FbStatus status(m_database->master());
+    ServerWait wait(*m_database);
     Firebird::ITransaction* transaction = m_database->attachment()->startTransaction(
         status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
-    status.check();
+    wait.check(status);
     m_transaction.reset(transaction);
     m_retained = false;
 }
@@ -88,8 +108,9 @@ void TIBTransaction::Commit()
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
+    ServerWait wait(*m_database);
     m_transaction->commit(status.get());
-    status.check();
+    wait.check(status);
     m_transaction.forget();
 }
 
@@ -99,8 +120,9 @@ void TIBTransaction::Rollback()
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
+    ServerWait wait(*m_database);
     m_transaction->rollback(status.get());
-    status.check();
+    wait.check(status);
     m_transaction.forget();
 }
 
@@ -113,17 +135,25 @@ void TIBTransaction::endQuietly() noexcept
         m_transaction.reset();
         return;
     }
-    FbStatus status(m_database->master());
-    m_transaction->commit(status.get());
-    if (!status.failed()) {
-        m_transaction.forget();
-        return;
-    }
-    status.clear();
-    m_transaction->rollback(status.get());
-    if (!status.failed()) {
-        m_transaction.forget();
-        return;
+    try {
+        FbStatus status(m_database->master());
+        bool ended = false;
+        {
+            ServerWait wait(*m_database);
+            m_transaction->commit(status.get());
+            ended = !wait.aborted() && !status.failed();
+        }
+        if (!ended) {
+            status.clear();
+            ServerWait wait(*m_database);
+            m_transaction->rollback(status.get());
+            ended = !wait.aborted() && !status.failed();
+        }
+        if (ended) {
+            m_transaction.forget();
+            return;
+        }
+    } catch (...) {
     }
     m_transaction.reset();
 }

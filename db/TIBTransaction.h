@@ -3,7 +3,9 @@
 #include "FbHandle.h"
 
 #include <QStringList>
+#include <vector>
 
+class DataSetLink;
 class TIBDatabase;
 
 // A transaction on one connection. It starts by itself when a query or a
@@ -33,14 +35,25 @@ public:
     void Commit();
     void Rollback();
 
+    // How long the server may wait for a row another transaction holds;
+    // 0 when it waits for ever (no lock_timeout in Params).
+    int lockTimeoutSeconds() const;
+
     // The running transaction, started if need be. Throws DatabaseError.
     Firebird::ITransaction* handle();
     // Ends the transaction whatever state the connection is in: commit; if
     // that fails, roll back; if that fails too, let go of it. Never throws.
     void endQuietly() noexcept;
 
+    // The queries and datasets that run on this transaction; each is told
+    // when the transaction goes first.
+    void registerDataSet(DataSetLink* link);
+    void unregisterDataSet(DataSetLink* link);
+
 private:
     QByteArray parameterBlock(Firebird::IMaster* master) const;
+
+    std::vector<DataSetLink*> m_dataSets;
 
     TIBDatabase* m_database = nullptr;
     FbRef<Firebird::ITransaction> m_transaction;

@@ -4,6 +4,7 @@
 #include "PriceText.h"
 
 #include <QStringList>
+#include <functional>
 
 // The entry window without a screen: fields in memory, the price with the
 // same rounding as the real field, messages and log lines recorded. For
@@ -16,7 +17,15 @@ public:
     // Where the focus is: the operations only ever move it to the barcode.
     bool focusOnBarcode = false;
 
-    void showMessage(const QString& text) override { messages << text; }
+    // Run as each message comes up, while the operation still waits on it.
+    std::function<void()> onMessage;
+
+    void showMessage(const QString& text) override
+    {
+        messages << text;
+        if (onMessage)
+            onMessage();
+    }
     QString barcodeText() const override { return barcode; }
     void setBarcodeText(const QString& text) override { barcode = text; }
     QString descriptionText() const override { return description; }

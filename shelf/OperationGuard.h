@@ -2,14 +2,18 @@
 
 #include "DatabaseError.h"
 #include "EntryWindow.h"
+#include "TIBDatabase.h"
 
 #include <exception>
 
 // The one guard around an operation's database work: any failure is shown
 // as "Erro :" and its message, and the focus goes back to the barcode field.
-// Nothing may escape into the event loop that called the operation.
+// The connection is closed before the box, as the next operation would
+// close it first: an operator who leaves the box open for hours must not
+// hold a transaction on the store's server. Nothing may escape into the
+// event loop that called the operation.
 template <class Work>
-void runGuarded(EntryWindow& window, Work&& work)
+void runGuarded(EntryWindow& window, TIBDatabase& database, Work&& work)
 {
     QString message;
     try {
@@ -22,6 +26,7 @@ void runGuarded(EntryWindow& window, Work&& work)
     } catch (...) {
         message = QStringLiteral("falha desconhecida");
     }
+    database.Close();
     window.showMessage(QStringLiteral("Erro :") + message);
     window.focusBarcode();
 }

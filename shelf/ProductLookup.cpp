@@ -21,7 +21,7 @@ void clearProduct(EntryWindow& window)
 void lookupProduct(EntryWindow& window, ShelfComponents& c)
 {
     clearProduct(window);
-    runGuarded(window, [&] {
+    runGuarded(window, c.IBDatabase1, [&] {
         connectFresh(c);
         TIBQuery& q = c.IBQuery1;
         q.Close();

@@ -65,7 +65,7 @@ void addToShelfList(EntryWindow& window, ShelfComponents& c)
         window.focusBarcode();
         return;
     }
-    runGuarded(window, [&] {
+    runGuarded(window, c.IBDatabase1, [&] {
         connectFresh(c);
         const QString code = window.codeText();
         const bool listed = alreadyListed(c, code);

@@ -11,12 +11,14 @@
 // configuration folder of the test's own, the password in the keyring.
 class TestSettingsScope {
 public:
-    explicit TestSettingsScope(const TestDatabase& db, const QString& password = TestServer::password())
+    // location, when given, stands for the database's own (a relay in front of it).
+    explicit TestSettingsScope(const TestDatabase& db, const QString& password = TestServer::password(),
+                               const QString& location = QString())
     {
         // The INI's folder is read once per process; this moves it for good.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
         ConnectionSettings settings;
-        settings.location = db.location();
+        settings.location = location.isEmpty() ? db.location() : location;
         settings.user = TestServer::user();
         settings.save();
         settings.storePassword(password);

@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <algorithm>
+#include <array>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -76,6 +78,7 @@ private slots:
     void unreachableServerIsBounded_data();
     void unreachableServerIsBounded();
     void componentsDestroyedInEitherOrder();
+    void componentsDestroyedInAnyOrder();
 };
 
 void TestConnectionLifecycle::initTestCase()
@@ -360,6 +363,73 @@ void TestConnectionLifecycle::componentsDestroyedInEitherOrder()
         QVERIFY(!query.Active());
         QVERIFY_THROWS_EXCEPTION(DatabaseError, query.Open());
     }
+}
+
+void TestConnectionLifecycle::componentsDestroyedInAnyOrder()
+{
+    // Every order in which a connection, its transaction, a query, a
+    // dataset and one of its fields can go, each with work under way; the
+    // survivors are used after each goes. AddressSanitizer (tools/test)
+    // stops at the first use of a freed one.
+    TestDatabase db(QStringLiteral("retail.sql"));
+    std::array<int, 5> order{0, 1, 2, 3, 4};
+    int orders = 0;
+    do {
+        auto database = std::make_unique<TIBDatabase>();
+        auto transaction = std::make_unique<TIBTransaction>();
+        database->setDatabaseName(db.location());
+        database->Params = db.params();
+        database->setDefaultTransaction(transaction.get());
+        transaction->Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+        auto query = std::make_unique<TIBQuery>(database.get(), transaction.get());
+        auto dataSet = std::make_unique<TIBDataSet>(database.get(), transaction.get());
+        auto field = std::make_unique<TIntegerField>(dataSet.get(), QStringLiteral("GON_PRDCODIGO"));
+        database->Open();
+        query->SQL.Add(QStringLiteral("select PRD_CODIGO from produtos"));
+        query->Open();
+        dataSet->SelectSQL.Add(QStringLiteral("SELECT * FROM GONDOLAS WHERE GON_PRDCODIGO = 0"));
+        dataSet->InsertSQL.Add(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)"));
+        dataSet->Open();
+        dataSet->Insert();
+        field->setAsInteger(7);
+        dataSet->Post();
+
+        auto useSurvivors = [&] {
+            if (field)
+                QCOMPARE(field->AsString().isEmpty() || field->AsString() == QLatin1String("7"), true);
+            if (query) {
+                query->Close();
+                try {
+                    query->Open();
+                } catch (const DatabaseError&) {
+                }
+            }
+            if (dataSet) {
+                try {
+                    dataSet->Open();
+                    dataSet->ApplyUpdates();
+                } catch (const DatabaseError&) {
+                }
+                dataSet->Close();
+            }
+            if (transaction)
+                transaction->endQuietly();
+            if (database)
+                database->Close();
+        };
+        for (int which : order) {
+            switch (which) {
+            case 0: database.reset(); break;
+            case 1: transaction.reset(); break;
+            case 2: query.reset(); break;
+            case 3: dataSet.reset(); break;
+            case 4: field.reset(); break;
+            }
+            useSurvivors();
+        }
+        ++orders;
+    } while (std::next_permutation(order.begin(), order.end()));
+    QCOMPARE(orders, 120);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionLifecycle)

@@ -41,6 +41,11 @@ private slots:
     void codeThatIsNotAnInteger();
     void connectionFailures_data();
     void connectionFailures();
+    void columnsWidenedWhileTheWindowRuns_data();
+    void columnsWidenedWhileTheWindowRuns();
+    void noConnectionWhileAnErrorIsShown_data();
+    void noConnectionWhileAnErrorIsShown();
+    void passwordIsNotKeptAfterTheConnect();
 
 private:
     int rows(const QString& where = QStringLiteral("1 = 1"))
@@ -164,6 +169,8 @@ void TestScanCycle::retailColumnTypes_data()
                                            << "104, 'Pirulito', 2.675" << "104" << "Pirulito" << "2,68" << 2.68;
     QTest::newRow("dialect 1 NUMERIC(15,0) code") << 1 << "NUMERIC(15,0)" << "VARCHAR(60)" << "NUMERIC(15,2)"
                                                  << "100000, 'Farinha', 4.5" << "100000" << "Farinha" << "4,5" << 4.5;
+    QTest::newRow("scaled NUMERIC code") << 3 << "NUMERIC(15,2)" << "VARCHAR(60)" << "NUMERIC(9,2)"
+                                         << "123, 'Canjica', 5.5" << "123" << "Canjica" << "5,5" << 5.5;
     QTest::newRow("double precision code") << 3 << "DOUBLE PRECISION" << "VARCHAR(60)" << "NUMERIC(9,2)"
                                            << "2500000, 'Fubá', 3.2" << "2500000" << "Fubá" << "3,2" << 3.2;
     // Bytes of a column of character set NONE pass unchanged; 0x81 is no
@@ -478,6 +485,101 @@ void TestScanCycle::connectionFailures()
     QVERIFY(m_window.focusOnBarcode);
     QCOMPARE(m_window.code, QString());
     QCOMPARE(m_window.price, QStringLiteral("0"));
+}
+
+void TestScanCycle::columnsWidenedWhileTheWindowRuns_data()
+{
+    QTest::addColumn<QString>("alter");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("description");
+    // A store moving to GTIN-14 widens the barcode with its stations open.
+    QTest::newRow("barcode to GTIN-14") << "ALTER TABLE barras ALTER brr_barra TYPE VARCHAR(20)"
+                                        << "17891000100100" << "Caixa";
+    QTest::newRow("longer description") << "ALTER TABLE produtos ALTER PRD_DESCRICAO TYPE VARCHAR(60)"
+                                        << "7891000100200" << "Refrigerante de cola em lata de 350 ml";
+}
+
+void TestScanCycle::columnsWidenedWhileTheWindowRuns()
+{
+    QFETCH(QString, alter);
+    QFETCH(QString, barcode);
+    QFETCH(QString, description);
+    TestDatabase db(QString{});
+    db.run(QStringLiteral("CREATE TABLE produtos (PRD_CODIGO INTEGER NOT NULL, PRD_DESCRICAO VARCHAR(10), "
+                          "PRD_VENDA NUMERIC(9,2));\n"
+                          "CREATE TABLE barras (brr_barra VARCHAR(13) NOT NULL, PRD_CODIGO INTEGER NOT NULL);\n"
+                          "COMMIT;\nINSERT INTO produtos VALUES (101, 'Pão', 1.5);\n"
+                          "INSERT INTO barras VALUES ('7891000100103', 101);\nCOMMIT;\n"));
+    TestSettingsScope settings(db);
+    // One lookup: the statement's description is kept from now on.
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.code, QStringLiteral("101"));
+
+    db.run(alter + QStringLiteral(";\nCOMMIT;\nINSERT INTO produtos VALUES (102, '%1', 9.9);\n"
+                                  "INSERT INTO barras VALUES ('%2', 102);\nCOMMIT;\n").arg(description, barcode));
+    for (int again = 0; again < 2; ++again) {
+        scan(barcode);
+        QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+        QCOMPARE(m_window.code, QStringLiteral("102"));
+        QCOMPARE(m_window.description, description);
+        QCOMPARE(m_window.price, QStringLiteral("9,9"));
+    }
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.code, QStringLiteral("101"));
+}
+
+void TestScanCycle::noConnectionWhileAnErrorIsShown_data()
+{
+    QTest::addColumn<bool>("atConfirm");
+    QTest::newRow("lookup") << false;
+    QTest::newRow("addition") << true;
+}
+
+void TestScanCycle::noConnectionWhileAnErrorIsShown()
+{
+    QFETCH(bool, atConfirm);
+    // Each operation fails inside the server, with the connection open.
+    m_db->run(QStringLiteral(
+        "CREATE EXCEPTION EX_FALHA 'falha da loja';\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER TG_GONDOLAS_FALHA FOR GONDOLAS BEFORE INSERT AS BEGIN EXCEPTION EX_FALHA; END^\n"
+        "SET TERM ; ^\nCOMMIT;"));
+    if (!atConfirm)
+        m_db->run(QStringLiteral("ALTER TABLE produtos ALTER PRD_VENDA TYPE VARCHAR(30); COMMIT; "
+                                 "UPDATE produtos SET PRD_VENDA = 'caro' WHERE PRD_CODIGO = 101; COMMIT;"));
+    // What the store's server holds while the box waits for the operator.
+    int attachments = -1;
+    bool connected = true;
+    m_window.onMessage = [&] {
+        connected = m_components->IBDatabase1.Connected();
+        attachments = m_db->scalar(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$USER = '%1' "
+                                                  "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION;")
+                                       .arg(TestServer::user()))
+                          .toInt();
+    };
+    scan(QStringLiteral("7891000100103"));
+    if (atConfirm) {
+        QCOMPARE(m_window.code, QStringLiteral("101"));
+        addToShelfList(m_window, m_components->view);
+    }
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
+    QVERIFY(!connected);
+    QCOMPARE(attachments, 0);
+    QVERIFY(!m_components->IBTransaction1.InTransaction());
+}
+
+void TestScanCycle::passwordIsNotKeptAfterTheConnect()
+{
+    scan(QStringLiteral("7891000100103"));
+    addToShelfList(m_window, m_components->view);
+    QCOMPARE(m_window.log.size(), 2);
+    for (const QString& line : m_components->IBDatabase1.Params)
+        QVERIFY2(!line.contains(TestServer::password()) && !line.startsWith(QStringLiteral("password")), qPrintable(line));
+    // Each connect reads it afresh from the store.
+    scan(QStringLiteral("7891000200209"));
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_window.code, QStringLiteral("102"));
 }
 
 QTEST_GUILESS_MAIN(TestScanCycle)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+class QTcpServer;
+
+// A TCP relay on 127.0.0.1 in front of the test server that can go quiet:
+// after a connection's client has sent a given number of bursts and had them answered (one burst
+// per round trip, as the client waits for each answer), it passes nothing
+// more either way and keeps both sockets open, as a link that stops
+// carrying packets does. Runs in a thread of its own, so the test's thread
+// may block in a call through it.
+class QuietProxy : public QThread {
+public:
+    // target is "host/port" as TestServer::address() gives it.
+    explicit QuietProxy(const QString& target);
+    ~QuietProxy() override;
+
+    // "127.0.0.1/PORT" of the relay, ready to be followed by ":path".
+    QString address() const;
+    // Connections made from now on go quiet after this many client
+    // bursts; -1 (the default) relays everything.
+    void setQuietAfter(int clientBursts) { m_quietAfter = clientBursts; }
+    // Client bursts seen on the latest connection.
+    int lastConnectionBursts() const { return m_lastBursts; }
+
+protected:
+    void run() override;
+
+private:
+    QString m_targetHost;
+    quint16 m_targetPort;
+    std::atomic<quint16> m_port{0};
+    std::atomic<int> m_quietAfter{-1};
+    std::atomic<int> m_lastBursts{0};
+};
