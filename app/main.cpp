@@ -1,21 +1,20 @@
 // Gôndola: scan a barcode, see the product, put it on the shelf-label list.
+#include "CloseOnSignal.h"
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QScreen>
 
 int main(int argc, char** argv)
 {
+    // Before QApplication, which may start threads of its own.
+    holdTerminationSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gondola"));
 
     TForm1 form;
     Form1 = &form;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = form.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        form.move(frame.topLeft());
-    }
+    form.placeOnScreen();
+    closeOnTerminationSignals(form);
     form.show();
     const int exitCode = application.exec();
     Form1 = nullptr;

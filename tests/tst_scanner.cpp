@@ -34,11 +34,15 @@ private slots:
     void unknownBarcodeThenTheRightOne();
     void realBoxDismissedWithEnterThenNextScan();
     void noAttachmentWhileABoxWaits();
+    void scanOverAShownProduct_data();
+    void scanOverAShownProduct();
 
 private:
+    // Each key to whichever control has the focus then, as a keyboard's go.
     void scanInto(const QString& barcode)
     {
-        QTest::keyClicks(QApplication::focusWidget(), barcode);
+        for (const QChar c : barcode)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     void open(TForm1& form)
@@ -168,6 +172,51 @@ void TestScanner::noAttachmentWhileABoxWaits()
     QTRY_COMPARE(QApplication::focusWidget(), form.sEdit1);
     QCOMPARE(seen, (QStringList{QStringLiteral("Produto não encontrado: 0"),
                                 QStringLiteral("Produto já está na lista para emitir etiqueta.: 0")}));
+}
+
+void TestScanner::scanOverAShownProduct_data()
+{
+    QTest::addColumn<bool>("strayEnterFirst");
+    QTest::newRow("next scan while Confirmar waits") << false;
+    // After an addition a stray Enter looks the last barcode up again.
+    QTest::newRow("after a stray Enter") << true;
+}
+
+void TestScanner::scanOverAShownProduct()
+{
+    QFETCH(bool, strayEnterFirst);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db);
+    ScannedForm form;
+    open(form);
+    const auto listed = [&] {
+        return db.scalar(QStringLiteral("select coalesce(cast(list(GON_PRDCODIGO) as varchar(200)), '') from "
+                                        "(select * from GONDOLAS order by GON_PRDCODIGO);"));
+    };
+    if (strayEnterFirst) {
+        scanInto(QStringLiteral("7891000400401"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(listed(), QStringLiteral("104"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(form.codeText(), QStringLiteral("104"));
+    } else {
+        scanInto(QStringLiteral("7891000100103"));
+        QCOMPARE(form.codeText(), QStringLiteral("101"));
+    }
+    QCOMPARE(QApplication::focusWidget(), form.sBitBtn1);
+
+    // The next scan, typed while Confirmar has the focus, is looked up and
+    // waits on Confirmar in its turn; the product shown is not added.
+    scanInto(QStringLiteral("7891000200209"));
+    QCOMPARE(form.barcodeText(), QStringLiteral("7891000200209"));
+    QCOMPARE(form.codeText(), QStringLiteral("102"));
+    QCOMPARE(QApplication::focusWidget(), form.sBitBtn1);
+    QCOMPARE(listed(), QString(strayEnterFirst ? "104" : ""));
+    QVERIFY2(form.messages.isEmpty(), qPrintable(form.messages.join('|')));
+    // A bare Enter still confirms it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(listed(), QString(strayEnterFirst ? "102,104" : "102"));
+    QCOMPARE(QApplication::focusWidget(), form.sEdit1);
 }
 
 QTEST_MAIN(TestScanner)

@@ -37,6 +37,9 @@ private slots:
     void geometry();
     void logAreaFollowsTheBottomEdge();
     void scaledWithTheScreen();
+    void opensWhollyOnItsScreen();
+    void neverSmallerThanItsControls();
+    void fieldsShowTheirStart();
     void fieldsAndCaptions();
     void navigation_data();
     void navigation();
@@ -127,6 +130,49 @@ void TestWindow::scaledWithTheScreen()
     const qreal factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
     QCOMPARE(m_form->devicePixelRatio(), factor);
     QCOMPARE(m_form->size() * m_form->devicePixelRatio(), QSize(683, 303) * factor);
+}
+
+void TestWindow::opensWhollyOnItsScreen()
+{
+    // Run on the plain screen, and on a 1280×800 one at twice the scale,
+    // where the designed window is wider than the screen.
+    TForm1& f = *m_form;
+    f.placeOnScreen();
+    const QRect area = f.screen()->availableGeometry();
+    QTRY_VERIFY2(area.contains(f.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                .arg(f.frameGeometry().x()).arg(f.frameGeometry().y())
+                                .arg(f.frameGeometry().width()).arg(f.frameGeometry().height())
+                                .arg(area.width()).arg(area.height())));
+    QVERIFY(f.width() >= f.minimumWidth() && f.height() >= f.minimumHeight());
+    if (area.width() >= 700 && area.height() >= 350)
+        QCOMPARE(f.size(), QSize(683, 303));
+    QCOMPARE(f.frameGeometry().center().x(), area.center().x());
+}
+
+void TestWindow::neverSmallerThanItsControls()
+{
+    TForm1& f = *m_form;
+    f.resize(400, 200);
+    QTRY_VERIFY(f.sMemo1->geometry().bottom() == f.height() - 1);
+    for (QWidget* control : {static_cast<QWidget*>(f.sEdit1), static_cast<QWidget*>(f.sEdit2),
+                             static_cast<QWidget*>(f.sBitBtn1), static_cast<QWidget*>(f.sCalcEdit1)}) {
+        QVERIFY2(f.sMemo1->geometry().top() > control->geometry().bottom(), qPrintable(control->objectName()));
+        QVERIFY(f.rect().contains(control->geometry()));
+    }
+}
+
+void TestWindow::fieldsShowTheirStart()
+{
+    TForm1& f = *m_form;
+    f.setDescriptionText(QStringLiteral("REFRIGERANTE COCA-COLA ORIGINAL GARRAFA PET 2 LITROS PACOTE COM 6 UNIDADES"));
+    f.setCodeText(QStringLiteral("123456789012345678901234567890"));
+    for (QLineEdit* field : {static_cast<QLineEdit*>(f.sEdit2), static_cast<QLineEdit*>(f.sEdit3)}) {
+        QCOMPARE(field->cursorPosition(), 0);
+        // Scrolled to its start: the first character is at the left edge.
+        const int cursorX = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        QVERIFY2(cursorX < 8, qPrintable(QString::number(cursorX)));
+    }
 }
 
 void TestWindow::fieldsAndCaptions()

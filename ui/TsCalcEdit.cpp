@@ -18,7 +18,11 @@ TsCalcEdit::TsCalcEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(
 
 double TsCalcEdit::Value() const { return parsePrice(m_edit->text()); }
 
-void TsCalcEdit::setValue(double value) { m_edit->setText(formatPrice(value)); }
+void TsCalcEdit::setValue(double value)
+{
+    m_edit->setText(formatPrice(value));
+    m_edit->setCursorPosition(0);
+}
 
 QString TsCalcEdit::Text() const { return m_edit->text(); }
 

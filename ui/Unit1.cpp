@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -37,7 +38,21 @@ QFont windowFont()
 
 bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
+// A printable character, as a scanner or a person types a barcode. Space
+// is left to the button, which it presses.
+bool startsNewScan(const QKeyEvent* key)
+{
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')
+           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 constexpr int kLogHeight = 136;
+// Between the controls and the window's right edge, and above the log area.
+constexpr int kControlMargin = 6;
+// The frame a window manager adds, until the window is shown and its own
+// is known: a title bar and a thin border.
+constexpr QMargins kUsualFrame(8, 31, 8, 8);
 
 // A box as wide as its title needs in a title bar: the window manager's
 // font is often bold and larger than ours, and the bar also holds an icon
@@ -110,6 +125,13 @@ void TForm1::createControls()
     sCalcEdit1->setGeometry(320, 99, 121, 21);
     sBitBtn1->setGeometry(110, 136, 75, 25);
     resize(683, 303);
+    // Never smaller than its controls: the log area, kept to the bottom
+    // edge, would cover the barcode field and Confirmar.
+    QRect controls;
+    for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != sMemo1)
+            controls |= control->geometry();
+    setMinimumSize(controls.right() + 1 + kControlMargin, controls.bottom() + 1 + kControlMargin + kLogHeight);
 
     sBitBtn1->setText(QStringLiteral("Confirmar"));
     sEdit2->setReadOnly(true);
@@ -150,6 +172,34 @@ void TForm1::createControls()
     sEdit1->setFocus();
 }
 
+void TForm1::placeOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                  geometry().top() - frameGeometry().top(),
+                                                  frameGeometry().right() - geometry().right(),
+                                                  frameGeometry().bottom() - geometry().bottom())
+                                       : kUsualFrame;
+    // At a large scale the designed size may not fit: the window gives way,
+    // down to its controls.
+    resize(size().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimumSize()));
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(area.center());
+    // What still does not fit keeps its top left, title and first field, on the screen.
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    move(outer.topLeft());
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -167,6 +217,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // The focused button takes Enter as a press before any character exists.
     if (watched == sBitBtn1 && isEnter(key))
         return false;
+    if (watched == sBitBtn1 && startsNewScan(key)) {
+        // Characters typed on Confirmar are the next scan, which the button
+        // would drop, and whose Enter would confirm the product shown: they
+        // go to the barcode field instead, replacing the last barcode.
+        sEdit1->setFocus(Qt::OtherFocusReason);
+        sEdit1->clear();
+        QChar typed = key->text().at(0);
+        FormKeyPress(sEdit1, typed);
+        if (!typed.isNull())
+            sEdit1->insert(QString(typed));
+        return true;
+    }
     if (key->text().isEmpty() && !isEnter(key))
         return false;
     QChar typed = isEnter(key) ? QChar(u'\r') : key->text().at(0);
@@ -238,9 +300,19 @@ void TForm1::showMessage(const QString& text)
 QString TForm1::barcodeText() const { return sEdit1->text(); }
 void TForm1::setBarcodeText(const QString& text) { sEdit1->setText(text); }
 QString TForm1::descriptionText() const { return sEdit2->text(); }
-void TForm1::setDescriptionText(const QString& text) { sEdit2->setText(text); }
+// Read-only fields show their text from its start: a long description's
+// first words say what the product is.
+void TForm1::setDescriptionText(const QString& text)
+{
+    sEdit2->setText(text);
+    sEdit2->setCursorPosition(0);
+}
 QString TForm1::codeText() const { return sEdit3->text(); }
-void TForm1::setCodeText(const QString& text) { sEdit3->setText(text); }
+void TForm1::setCodeText(const QString& text)
+{
+    sEdit3->setText(text);
+    sEdit3->setCursorPosition(0);
+}
 double TForm1::priceValue() const { return sCalcEdit1->Value(); }
 void TForm1::setPriceValue(double value) { sCalcEdit1->setValue(value); }
 QString TForm1::priceText() const { return sCalcEdit1->Text(); }

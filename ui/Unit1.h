@@ -47,6 +47,10 @@ public:
     TDateTimeField IBDataSet1DIG_DATAHORA;
     TIBStringField IBDataSet1DIG_ESTACAO;
 
+    // Opens centred on its screen and wholly on it, smaller than designed
+    // where the screen is (down to its controls).
+    void placeOnScreen();
+
     // The handlers.
     void FormKeyPress(QObject* Sender, QChar& Key);
     virtual void sEdit1Exit(QObject* Sender);
