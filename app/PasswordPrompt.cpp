@@ -1,7 +1,10 @@
 #include "PasswordPrompt.h"
 
+#include <QStringDecoder>
+
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #ifdef _WIN32
 #include <io.h>
@@ -53,16 +56,7 @@ private:
 #endif
 };
 
-bool stdinIsTerminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stdin));
-#else
-    return isatty(STDIN_FILENO);
-#endif
-}
-
-std::optional<std::string> readLine()
+std::optional<std::string> readByteLine()
 {
     std::string line;
     if (!std::getline(std::cin, line) && line.empty())
@@ -72,19 +66,87 @@ std::optional<std::string> readLine()
     return line;
 }
 
+// Piped bytes: UTF-8 when they are; on Windows, otherwise the console's
+// code page, as cmd's own echo writes them.
+QString decodePiped(const std::string& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!utf8.hasError())
+        return text;
+#ifdef _WIN32
+    UINT codePage = GetConsoleCP();
+    if (codePage == 0)
+        codePage = GetACP();
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (length > 0) {
+        std::wstring wide(size_t(length), L'\0');
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), wide.data(), length);
+        return QString::fromWCharArray(wide.data(), length);
+    }
+    throw PasswordTextError{QStringLiteral("A senha lida da entrada padrão não é texto UTF-8 nem do código de "
+                                           "página %1 do console.").arg(codePage)};
+#else
+    throw PasswordTextError{QStringLiteral("A senha lida da entrada padrão não é texto UTF-8.")};
+#endif
+}
+
+#ifdef _WIN32
+// The characters typed at the console, as the console has them.
+std::optional<QString> readConsoleLine()
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring line;
+    wchar_t buffer[256];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadConsoleW(input, buffer, DWORD(std::size(buffer)), &read, nullptr) || read == 0)
+            return line.empty() ? std::nullopt : std::optional<QString>(QString::fromStdWString(line));
+        line.append(buffer, read);
+        const size_t end = line.find(L'\n');
+        if (end != std::wstring::npos) {
+            line.erase(end);
+            if (!line.empty() && line.back() == L'\r')
+                line.pop_back();
+            return QString::fromStdWString(line);
+        }
+    }
+}
+#endif
+
 } // namespace
 
-std::optional<std::string> readPasswordLine()
+bool passwordFromTerminal()
 {
-    if (!stdinIsTerminal())
-        return readLine();
-    std::optional<std::string> line;
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+#else
+    return isatty(STDIN_FILENO);
+#endif
+}
+
+std::optional<QString> readPasswordLine()
+{
+    if (!passwordFromTerminal()) {
+        const std::optional<std::string> bytes = readByteLine();
+        if (!bytes)
+            return std::nullopt;
+        return decodePiped(*bytes);
+    }
+    std::optional<QString> line;
     {
         // Off before the prompt shows, so that nothing typed after it echoes.
         EchoOff quiet;
         std::fputs("Senha: ", stderr);
         std::fflush(stderr);
-        line = readLine();
+#ifdef _WIN32
+        line = readConsoleLine();
+#else
+        const std::optional<std::string> bytes = readByteLine();
+        if (bytes)
+            line = decodePiped(*bytes);
+#endif
     }
     // The Enter that ended the password was not echoed either.
     std::fputs("\n", stderr);

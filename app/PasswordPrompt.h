@@ -1,10 +1,20 @@
 #pragma once
 
+#include <QString>
 #include <optional>
-#include <string>
 
 // One line of standard input, without its line end. At a terminal it asks
 // for the password first and reads it with the echo off, so that nobody
-// behind the store's IT person reads it off the screen. Nothing at the end
-// of the input.
-std::optional<std::string> readPasswordLine();
+// behind the store's IT person reads it off the screen; at a Windows
+// console it reads the characters typed, whatever the code page. Piped in,
+// it is UTF-8 (on Windows, text that is not UTF-8 is read in the console's
+// code page). Nothing at the end of the input; throws PasswordTextError for
+// bytes that are no text.
+std::optional<QString> readPasswordLine();
+
+// Whether standard input is a person at a terminal rather than a pipe or file.
+bool passwordFromTerminal();
+
+struct PasswordTextError {
+    QString why;
+};

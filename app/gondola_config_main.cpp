@@ -1,5 +1,6 @@
 // gondola-config: the connection settings, for whoever deploys Gôndola.
 #include "ConnectionSettings.h"
+#include "ConsoleText.h"
 #include "DatabaseError.h"
 #include "PasswordPrompt.h"
 #include "SchemaCheck.h"
@@ -9,25 +10,14 @@
 #include "Win1252.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
-
-#include <string>
+#include <QDir>
 
 namespace {
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
+// The settings file as the platform writes paths: C:\Users\... on Windows.
+QString iniPath() { return QDir::toNativeSeparators(ConnectionSettings::iniPath()); }
 
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-void printUsage(QTextStream& stream)
+void printUsage(ConsoleText& stream)
 {
     stream << "uso: gondola-config show\n"
               "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--password-stdin]\n"
@@ -36,7 +26,6 @@ void printUsage(QTextStream& stream)
               "LOCAL: servidor:caminho, servidor/porta:caminho, inet://servidor:porta/caminho\n"
               "       ou, no Linux, o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
               "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n";
-    stream.flush();
 }
 
 int usage()
@@ -48,7 +37,7 @@ int usage()
 int show()
 {
     const ConnectionSettings settings = ConnectionSettings::load();
-    out() << "arquivo: " << ConnectionSettings::iniPath() << '\n'
+    out() << "arquivo: " << iniPath() << '\n'
           << "local: " << (settings.location.isEmpty() ? QStringLiteral("(não configurado)") : settings.location) << '\n'
           << "usuário: " << (settings.user.isEmpty() ? QStringLiteral("(não configurado)") : settings.user) << '\n';
     QString password = QStringLiteral("(configure o local e o usuário primeiro)");
@@ -93,8 +82,12 @@ int set(const QStringList& args)
     // The password first: when it cannot be stored, the file stays as it was.
     if (readPassword) {
         settings.requireComplete();
-        const std::optional<std::string> line = readPasswordLine();
-        const QString password = QString::fromStdString(line.value_or(std::string()));
+        QString password;
+        try {
+            password = readPasswordLine().value_or(QString());
+        } catch (const PasswordTextError& error) {
+            return refuse(error.why);
+        }
         if (password.isEmpty())
             return refuse(QStringLiteral("A senha lida da entrada padrão está vazia."));
         if (!Win1252::canEncode(password))
@@ -102,9 +95,13 @@ int set(const QStringList& args)
                                          "conexão (WIN1252)."));
         settings.storePassword(password);
         out() << "senha guardada no cofre de credenciais\n";
+        // cmd keeps the blank before a pipe: "echo senha | ..." sends "senha ".
+        if (!passwordFromTerminal() && (password.endsWith(QLatin1Char(' ')) || password.endsWith(QLatin1Char('\t'))))
+            err() << "Aviso: a senha lida termina em espaço e foi guardada assim. Se o espaço não faz parte da "
+                     "senha, no cmd escreva-a junto da barra: echo senha| gondola-config set --password-stdin\n";
     }
     settings.save();
-    out() << "configurações gravadas em " << ConnectionSettings::iniPath() << '\n';
+    out() << "configurações gravadas em " << iniPath() << '\n';
 
     const bool newKey = settings.passwordKey() != before.passwordKey();
     if (!readPassword && newKey && !settings.location.isEmpty() && !settings.user.isEmpty()
@@ -133,7 +130,9 @@ int check()
         database.setDatabaseName(settings.location);
         database.Params = settings.connectionParams();
         database.Open();
+        database.wipePassword();
     } catch (const DatabaseError& error) {
+        database.wipePassword();
         err() << "Não foi possível conectar a " << settings.location << ": "
               << QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         return 1;

@@ -1,5 +1,6 @@
 // Gôndola: scan a barcode, see the product, put it on the shelf-label list.
 #include "CloseOnSignal.h"
+#include "ProgramPresence.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
 {
     // Before QApplication, which may start threads of its own.
     holdTerminationSignals();
+    // For as long as the window may be open.
+    const ProgramPresence presence;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gondola"));
 
