@@ -7,7 +7,6 @@
 #include "ServerReachability.h"
 #include "TIBDatabase.h"
 #include "TIBTransaction.h"
-#include "Win1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,9 +89,10 @@ int set(const QStringList& args)
         }
         if (password.isEmpty())
             return refuse(QStringLiteral("A senha lida da entrada padrão está vazia."));
-        if (!Win1252::canEncode(password))
-            return refuse(QStringLiteral("A senha tem um caractere que não existe no conjunto de caracteres da "
-                                         "conexão (WIN1252)."));
+        // The connection hands the password over as a C string: a null
+        // character would end it there. Anything else the server takes.
+        if (password.contains(QChar(u'\0')))
+            return refuse(QStringLiteral("A senha tem um caractere nulo, que a conexão não pode levar ao servidor."));
         settings.storePassword(password);
         out() << "senha guardada no cofre de credenciais\n";
         // cmd keeps the blank before a pipe: "echo senha | ..." sends "senha ".

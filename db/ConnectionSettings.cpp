@@ -3,7 +3,6 @@
 #include "DatabaseError.h"
 #include "PasswordStore.h"
 #include "ServerReachability.h"
-#include "Win1252.h"
 
 #include <QSettings>
 
@@ -69,9 +68,9 @@ QStringList ConnectionSettings::connectionParams() const
     // credential store can still open a local database.
     const QString password =
         isPlainLocalPath(location) ? QString() : PasswordStore::read(passwordKey()).value_or(QString());
-    if (!Win1252::canEncode(password))
-        throw DatabaseError(QStringLiteral("A senha guardada para %1 tem um caractere que não existe no conjunto de "
-                                           "caracteres da conexão (WIN1252). Guarde-a de novo com: "
+    if (password.contains(QChar(u'\0')))
+        throw DatabaseError(QStringLiteral("A senha guardada para %1 tem um caractere nulo, que a conexão não pode "
+                                           "levar ao servidor. Guarde-a de novo com: "
                                            "gondola-config set --password-stdin")
                                 .arg(passwordKey()),
                             0, QString::fromLatin1(kConversionSqlState));

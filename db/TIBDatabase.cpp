@@ -96,31 +96,28 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
     FbDisposable<Firebird::IXpbBuilder> dpb(
         master->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
     status.check();
+    // The user, the password, the role and the location go as UTF-8, and
+    // say so, as the server's own tools send them: the client then converts
+    // nothing, on Linux or Windows, and the server compares what its users
+    // were made with. Only the data travels in the connection's WIN1252.
+    dpb->insertTag(status.get(), isc_dpb_utf8_filename);
     for (const QString& line : Params) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString name = line.left(equals).trimmed().toLower();
         QString value = equals < 0 ? QString() : line.mid(equals + 1);
-        // The name only, never the line: it may hold the password.
-        const QString what = QStringLiteral("o parâmetro de conexão %1").arg(name);
         if (name == QLatin1String("user_name"))
-            dpb->insertString(status.get(), isc_dpb_user_name, Win1252::encode(value, what).constData());
+            dpb->insertString(status.get(), isc_dpb_user_name, value.toUtf8().constData());
         else if (name == QLatin1String("password")) {
-            // Not one character of a password goes into a message.
-            if (!Win1252::canEncode(value))
-                throw DatabaseError(QStringLiteral("A senha tem um caractere que não existe no conjunto de "
-                                                   "caracteres da conexão (WIN1252)."),
-                                    0, QString::fromLatin1(kConversionSqlState));
-            QByteArray secret = Win1252::encode(value, what);
+            QByteArray secret = value.toUtf8();
             dpb->insertString(status.get(), isc_dpb_password, secret.constData());
             secret.fill('\0');
             std::fill(value.begin(), value.end(), QChar(u'\0'));
-        }
-        else if (name == QLatin1String("lc_ctype")) {
+        } else if (name == QLatin1String("lc_ctype")) {
             if (value.trimmed().compare(QLatin1String("WIN1252"), Qt::CaseInsensitive) != 0)
                 throw DatabaseError(QStringLiteral("Conjunto de caracteres não suportado: %1 (use WIN1252).").arg(value));
             dpb->insertString(status.get(), isc_dpb_lc_ctype, "WIN1252");
         } else if (name == QLatin1String("sql_role_name"))
-            dpb->insertString(status.get(), isc_dpb_sql_role_name, Win1252::encode(value, what).constData());
+            dpb->insertString(status.get(), isc_dpb_sql_role_name, value.toUtf8().constData());
         else
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
@@ -172,7 +169,7 @@ void TIBDatabase::Open()
         throw plainPathNeedsAServer(m_databaseName);
     Firebird::IMaster* fb = master();
     dpb = parameterBlock(fb);
-    const QByteArray name = Win1252::encode(m_databaseName, QStringLiteral("o local do banco de dados"));
+    const QByteArray name = m_databaseName.toUtf8();
     const ServerAddress address = serverAddressOf(m_databaseName);
     m_watched = !isPlainLocalPath(m_databaseName);
     m_abandoned = false;

@@ -77,14 +77,6 @@ QByteArray encode(const QString& text, const QString& what)
                         QString::fromLatin1(kConversionSqlState));
 }
 
-bool canEncode(const QString& text)
-{
-    for (const QChar c : text)
-        if (byteOf(c.unicode()) < 0)
-            return false;
-    return true;
-}
-
 QString decode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);

@@ -13,9 +13,6 @@ namespace Win1252 {
 // with its article ("o parâmetro BRR_BARRA").
 QByteArray encode(const QString& text, const QString& what);
 
-// For secrets, whose characters must never appear in a message.
-bool canEncode(const QString& text);
-
 // Every byte reads as a character: the five that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters
 // of the same number, as Windows itself reads them, so text that is only

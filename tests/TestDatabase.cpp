@@ -5,6 +5,7 @@
 #include "SqlScript.h"
 #include "TestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <QtTest>
@@ -23,15 +24,21 @@ Firebird::IMaster* master() { return ClientLibrary::system().master(); }
 
 // The owner's connection, in UTF-8 as the fixtures are written; with a
 // character set, the database is created with it as its default.
-FbRef<Firebird::IAttachment> connect(const QString& location, bool server, int dialect, const QString& createCharset)
+FbRef<Firebird::IAttachment> connect(const QString& location, TestDatabase::Engine engine, int dialect,
+                                     const QString& createCharset)
 {
+    const bool server = engine != TestDatabase::Engine::Embedded;
+    const QString password =
+        engine == TestDatabase::Engine::LegacyServer ? TestServer::legacyPassword() : TestServer::password();
     FbStatus status(master());
     FbDisposable<Firebird::IXpbBuilder> dpb(
         master()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
     status.check();
+    // Every name in UTF-8, and said so, whatever the platform's own encoding.
+    dpb->insertTag(status.get(), isc_dpb_utf8_filename);
     dpb->insertString(status.get(), isc_dpb_user_name, server ? TestServer::user().toUtf8().constData() : "SYSDBA");
     if (server)
-        dpb->insertString(status.get(), isc_dpb_password, TestServer::password().toUtf8().constData());
+        dpb->insertString(status.get(), isc_dpb_password, password.toUtf8().constData());
     dpb->insertString(status.get(), isc_dpb_lc_ctype, "UTF8");
     if (!createCharset.isEmpty()) {
         dpb->insertInt(status.get(), isc_dpb_sql_dialect, dialect);
@@ -136,18 +143,27 @@ void detach(FbRef<Firebird::IAttachment>& attachment)
 
 } // namespace
 
-TestDatabase::TestDatabase(const QString& fixture, Engine engine, int dialect, const QString& charset)
+TestDatabase::TestDatabase(const QString& fixture, Engine engine, int dialect, const QString& charset,
+                           const QString& folder)
     : m_engine(engine), m_dialect(dialect)
 {
     const QString file = QStringLiteral("gondola-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
-    if (engine == Engine::Server) {
-        m_location = TestServer::address() + QLatin1Char(':') + TestServer::databaseFolder() + QLatin1Char('/') + file;
+    if (engine != Engine::Embedded) {
+        const bool legacy = engine == Engine::LegacyServer;
+        QString dir = legacy ? TestServer::legacyDatabaseFolder() : TestServer::databaseFolder();
+        if (!folder.isEmpty()) {
+            QDir().mkpath((legacy ? TestServer::legacyDatabaseFolderOnHost() : TestServer::databaseFolderOnHost())
+                          + QLatin1Char('/') + folder);
+            dir += QLatin1Char('/') + folder;
+        }
+        m_location = (legacy ? TestServer::legacyAddress() : TestServer::address()) + QLatin1Char(':') + dir
+                     + QLatin1Char('/') + file;
     } else {
         m_dir = std::make_unique<QTemporaryDir>();
         m_location = m_dir->filePath(file);
     }
     try {
-        FbRef<Firebird::IAttachment> attachment = connect(m_location, engine == Engine::Server, dialect, charset);
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, engine, dialect, charset);
         if (!fixture.isEmpty())
             for (const QString& statement : splitSqlScript(readFixture(fixture)))
                 execute(attachment.get(), statement, m_dialect);
@@ -160,7 +176,7 @@ TestDatabase::TestDatabase(const QString& fixture, Engine engine, int dialect, c
 TestDatabase::~TestDatabase()
 {
     try {
-        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine == Engine::Server, m_dialect, {});
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine, m_dialect, {});
         FbStatus status(master());
         attachment->dropDatabase(status.get());
         status.check();
@@ -174,14 +190,16 @@ QStringList TestDatabase::params() const
 {
     if (m_engine == Engine::Embedded)
         return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password="), QStringLiteral("lc_ctype=WIN1252")};
-    return {QStringLiteral("user_name=") + TestServer::user(), QStringLiteral("password=") + TestServer::password(),
+    const QString password =
+        m_engine == Engine::LegacyServer ? TestServer::legacyPassword() : TestServer::password();
+    return {QStringLiteral("user_name=") + TestServer::user(), QStringLiteral("password=") + password,
             QStringLiteral("lc_ctype=WIN1252")};
 }
 
 void TestDatabase::run(const QString& sql) const
 {
     try {
-        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine == Engine::Server, m_dialect, {});
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine, m_dialect, {});
         for (const QString& statement : splitSqlScript(sql))
             execute(attachment.get(), statement, m_dialect);
         detach(attachment);
@@ -196,7 +214,7 @@ QString TestDatabase::scalar(const QString& sql) const
     if (select.endsWith(QLatin1Char(';')))
         select.chop(1);
     try {
-        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine == Engine::Server, m_dialect, {});
+        FbRef<Firebird::IAttachment> attachment = connect(m_location, m_engine, m_dialect, {});
         const QString value = firstValueAsText(attachment.get(), select, m_dialect);
         detach(attachment);
         return value;

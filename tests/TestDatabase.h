@@ -11,10 +11,13 @@
 // a Windows test process, which cannot run isql.
 class TestDatabase {
 public:
-    enum class Engine { Server, Embedded };
+    // Server: the private server; LegacyServer: the one that takes only the
+    // old login; Embedded: a file in a folder of the test's own.
+    enum class Engine { Server, Embedded, LegacyServer };
 
+    // folder, when given, is a folder below the server's own to put it in.
     TestDatabase(const QString& fixture, Engine engine = Engine::Server, int dialect = 3,
-                 const QString& charset = QStringLiteral("WIN1252"));
+                 const QString& charset = QStringLiteral("WIN1252"), const QString& folder = QString());
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

@@ -67,6 +67,13 @@ QString password() { return firstLine(env("GONDOLA_TEST_PASSWORD_FILE")); }
 QString clerkUser() { return env("GONDOLA_TEST_CLERK"); }
 QString clerkPassword() { return firstLine(env("GONDOLA_TEST_CLERK_PASSWORD_FILE")); }
 int majorVersion() { return qEnvironmentVariableIntValue("GONDOLA_TEST_SERVER_VERSION"); }
+QString databaseFolderOnHost() { return env("GONDOLA_TEST_DBDIR_HOST"); }
+QString accentedUser() { return env("GONDOLA_TEST_ACCENTED_USER"); }
+QString accentedPassword() { return firstLine(env("GONDOLA_TEST_ACCENTED_PASSWORD_FILE")); }
+QString legacyAddress() { return env("GONDOLA_TEST_LEGACY_SERVER"); }
+QString legacyDatabaseFolder() { return env("GONDOLA_TEST_LEGACY_DBDIR"); }
+QString legacyDatabaseFolderOnHost() { return env("GONDOLA_TEST_LEGACY_DBDIR_HOST"); }
+QString legacyPassword() { return firstLine(env("GONDOLA_TEST_LEGACY_PASSWORD_FILE")); }
 
 void kill() { control(QStringLiteral("kill")); }
 void start() { control(QStringLiteral("start")); }

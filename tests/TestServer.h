@@ -18,6 +18,20 @@ QString clerkUser();
 QString clerkPassword();
 // The server's major version (3 or 4).
 int majorVersion();
+// The folder of databaseFolder() as this process reaches it (the server may
+// run in a root of its own).
+QString databaseFolderOnHost();
+
+// ACENTO, whose password is accented, on each server.
+QString accentedUser();
+QString accentedPassword();
+
+// A second server of the same version that takes only the old login
+// (Legacy_Auth, no wire encryption), with the same users.
+QString legacyAddress();
+QString legacyDatabaseFolder();
+QString legacyDatabaseFolderOnHost();
+QString legacyPassword();
 
 // SIGKILL the server, as a crash would; start it again.
 void kill();

@@ -111,10 +111,10 @@ void TestConfigCheck::storedPasswordOutsideWin1252IsNeverPrinted()
 {
     TestDatabase db(QStringLiteral("retail.sql"));
     QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user()}), 0);
-    // Stored by some other means than gondola-config, which refuses it.
+    // A wrong password with a character WIN1252 has not: the server's own refusal.
     PasswordStore::write(TestServer::user() + QLatin1Char('@') + db.location(), QStringLiteral("senhał-segredo"));
     QCOMPARE(runConfig({"check"}), 1);
-    QVERIFY2(m_output.contains(QStringLiteral("gondola-config set --password-stdin")), qPrintable(m_output));
+    QVERIFY2(m_output.contains(QStringLiteral("Your user name and password are not defined")), qPrintable(m_output));
     QVERIFY2(!m_output.contains(QStringLiteral("ł")) && !m_output.contains(QStringLiteral("segredo")),
              qPrintable(m_output));
 }

@@ -79,6 +79,8 @@ private slots:
     void unreachableServerIsBounded();
     void componentsDestroyedInEitherOrder();
     void componentsDestroyedInAnyOrder();
+    void accentedLoginAndFolder_data();
+    void accentedLoginAndFolder();
 };
 
 void TestConnectionLifecycle::initTestCase()
@@ -430,6 +432,56 @@ void TestConnectionLifecycle::componentsDestroyedInAnyOrder()
         ++orders;
     } while (std::next_permutation(order.begin(), order.end()));
     QCOMPARE(orders, 120);
+}
+
+void TestConnectionLifecycle::accentedLoginAndFolder_data()
+{
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<bool>("accentedUser");
+    QTest::addColumn<QString>("folder");
+    for (const bool legacy : {false, true}) {
+        const QString plugin = legacy ? QStringLiteral("Legacy_Auth") : QStringLiteral("Srp");
+        QTest::newRow(qPrintable(plugin + ": a password with accents")) << legacy << true << QString();
+        QTest::newRow(qPrintable(plugin + ": a folder with accents")) << legacy << false << QStringLiteral("São Paulo");
+        QTest::newRow(qPrintable(plugin + ": both")) << legacy << true << QStringLiteral("Lojas/Maringá – Centro");
+    }
+}
+
+void TestConnectionLifecycle::accentedLoginAndFolder()
+{
+    QFETCH(bool, legacy);
+    QFETCH(bool, accentedUser);
+    QFETCH(QString, folder);
+    TestDatabase db(QStringLiteral("retail.sql"), legacy ? TestDatabase::Engine::LegacyServer : TestDatabase::Engine::Server,
+                    3, QStringLiteral("WIN1252"), folder);
+    QVERIFY(db.location().contains(folder));
+    TIBDatabase database;
+    TIBTransaction transaction;
+    database.setDefaultTransaction(&transaction);
+    database.setDatabaseName(db.location());
+    // As the server's own tools log in: the user was made, with its
+    // password, in a UTF-8 connection.
+    database.Params = accentedUser ? QStringList{QStringLiteral("user_name=") + TestServer::accentedUser(),
+                                                 QStringLiteral("password=") + TestServer::accentedPassword(),
+                                                 QStringLiteral("lc_ctype=WIN1252")}
+                                   : db.params();
+    QVERIFY(TestServer::accentedPassword().contains(QStringLiteral("ã")));
+    try {
+        database.Open();
+    } catch (const DatabaseError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    TIBQuery query(&database, &transaction);
+    query.SQL.Add(QStringLiteral("select CURRENT_USER from RDB$DATABASE"));
+    query.Open();
+    QCOMPARE(query.Fields(0).AsString(), accentedUser ? TestServer::accentedUser() : TestServer::user());
+    database.Close();
+    // The file is where the path says, accents and all, not under a name
+    // the server made of the bytes some other way.
+    const QString host = legacy ? TestServer::legacyDatabaseFolderOnHost() : TestServer::databaseFolderOnHost();
+    const QString file = db.location().section(QLatin1Char('/'), -1);
+    QVERIFY2(QFileInfo::exists(host + QLatin1Char('/') + (folder.isEmpty() ? file : folder + QLatin1Char('/') + file)),
+             qPrintable(db.location()));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionLifecycle)

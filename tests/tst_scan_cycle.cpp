@@ -459,7 +459,8 @@ void TestScanCycle::connectionFailures_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("wrong password") << "senha-errada" << "Your user name and password are not defined";
     QTest::newRow("missing database") << "" << "I/O error";
-    QTest::newRow("stored password outside WIN1252") << "senhał-segredo" << "gondola-config set --password-stdin";
+    // Sent as the server's tools send it (UTF-8); the server refuses it as wrong.
+    QTest::newRow("stored password outside WIN1252") << "senhał-segredo" << "Your user name and password are not defined";
 }
 
 void TestScanCycle::connectionFailures()

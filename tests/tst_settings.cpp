@@ -251,7 +251,9 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails_data()
     QTest::newRow("no input") << QByteArray() << true << "vazia";
     // The README's printf '%s\n' "$SENHA" with the variable unset.
     QTest::newRow("empty line") << QByteArray("\n") << true << "vazia";
-    QTest::newRow("not WIN1252") << QByteArray("senha\xC5\x82-nova\n") << true << "WIN1252";
+    // Bytes that are no text: a lone lead byte of UTF-8.
+    QTest::newRow("not UTF-8") << QByteArray("senha\xC5-nova\n") << true << "UTF-8";
+    QTest::newRow("null character") << QByteArray("senha\0-nova\n", 13) << true << "caractere nulo";
     QTest::newRow("store not running") << QByteArray("senha-nova\n") << false << "cofre de credenciais";
 }
 

@@ -10,7 +10,6 @@ private slots:
     void everyByteReadsAndTheDefinedOnesWriteBack();
     void refused_data();
     void refused();
-    void secretsAreCheckedWithoutAMessage();
 };
 
 void TestWin1252::everyByteReadsAndTheDefinedOnesWriteBack()
@@ -66,15 +65,6 @@ void TestWin1252::refused()
         QCOMPARE(e.message(), message);
         QCOMPARE(e.sqlState(), QStringLiteral("22018"));
     }
-    QVERIFY(!Win1252::canEncode(text));
-}
-
-void TestWin1252::secretsAreCheckedWithoutAMessage()
-{
-    QVERIFY(Win1252::canEncode(QStringLiteral("Senha-çãé€ 2026")));
-    QVERIFY(Win1252::canEncode(QString()));
-    QVERIFY(!Win1252::canEncode(QStringLiteral("senhał")));
-    QVERIFY(!Win1252::canEncode(QStringLiteral("\U0001F600")));
 }
 
 QTEST_APPLESS_MAIN(TestWin1252)
