@@ -125,14 +125,18 @@ int check()
         return 1;
     }
     QStringList problems;
+    bool passwordStored = true;
     try {
         settings.requireComplete();
         database.setDatabaseName(settings.location);
-        database.Params = settings.connectionParams();
+        database.Params = settings.connectionParams(&passwordStored);
+        if (!passwordStored)
+            out() << "Aviso: " << settings.noPasswordStored() << '\n';
         database.Open();
         database.wipePassword();
-    } catch (const DatabaseError& error) {
+    } catch (const DatabaseError& refused) {
         database.wipePassword();
+        const DatabaseError error = settings.explainConnectFailure(refused, passwordStored);
         err() << "Não foi possível conectar a " << settings.location << ": "
               << QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         return 1;

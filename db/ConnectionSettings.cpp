@@ -1,6 +1,7 @@
 #include "ConnectionSettings.h"
 
 #include "DatabaseError.h"
+#include "FirebirdApi.h"
 #include "PasswordStore.h"
 #include "ServerReachability.h"
 
@@ -61,19 +62,39 @@ void ConnectionSettings::requireComplete() const
                             .arg(missing.join(QStringLiteral(" e "))));
 }
 
-QStringList ConnectionSettings::connectionParams() const
+QStringList ConnectionSettings::connectionParams(bool* passwordStored) const
 {
     requireComplete();
     // The embedded engine checks no password: a machine without a
     // credential store can still open a local database.
-    const QString password =
-        isPlainLocalPath(location) ? QString() : PasswordStore::read(passwordKey()).value_or(QString());
-    if (password.contains(QChar(u'\0')))
+    const std::optional<QString> password =
+        isPlainLocalPath(location) ? std::optional<QString>() : PasswordStore::read(passwordKey());
+    if (passwordStored)
+        *passwordStored = password.has_value() || isPlainLocalPath(location);
+    if (password && password->contains(QChar(u'\0')))
         throw DatabaseError(QStringLiteral("A senha guardada para %1 tem um caractere nulo, que a conexão não pode "
                                            "levar ao servidor. Guarde-a de novo com: "
                                            "gondola-config set --password-stdin")
                                 .arg(passwordKey()),
                             0, QString::fromLatin1(kConversionSqlState));
-    return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
+    // None stored: an empty one goes, as a server with a trusted login expects.
+    return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password.value_or(QString()),
             QStringLiteral("lc_ctype=WIN1252")};
+}
+
+QString ConnectionSettings::noPasswordStored() const
+{
+    return QStringLiteral("Não há senha guardada para %1; a conexão vai sem senha. Guarde-a com: "
+                          "gondola-config set --password-stdin")
+        .arg(passwordKey());
+}
+
+DatabaseError ConnectionSettings::explainConnectFailure(const DatabaseError& error, bool passwordStored) const
+{
+    if (passwordStored || error.code() != isc_login)
+        return error;
+    return DatabaseError(QStringLiteral("Não há senha guardada para %1, e o servidor recusou a conexão sem senha (%2). "
+                                        "Guarde-a com: gondola-config set --password-stdin")
+                             .arg(passwordKey(), error.message()),
+                         error.code(), error.sqlState());
 }

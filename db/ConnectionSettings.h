@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,15 @@ public:
 
     // The connection parameters for these settings: user_name, password
     // (empty when none is stored, or the location is a local file for the
-    // embedded engine) and lc_ctype=WIN1252. Throws
-    // DatabaseError when location or user is missing, or the store fails.
-    QStringList connectionParams() const;
+    // embedded engine, which checks none) and lc_ctype=WIN1252; whether a
+    // password was stored goes to passwordStored. Throws DatabaseError when
+    // location or user is missing, or the store fails.
+    QStringList connectionParams(bool* passwordStored = nullptr) const;
+    // What the operator reads of a failed connect: the server's refusal of
+    // a login made without a password says that none is stored.
+    DatabaseError explainConnectFailure(const DatabaseError& error, bool passwordStored) const;
+    // The warning for a connection that goes without a password.
+    QString noPasswordStored() const;
     // Throws DatabaseError with the how-to when location or user is missing.
     void requireComplete() const;
 };

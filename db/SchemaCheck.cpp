@@ -10,15 +10,19 @@ namespace {
 struct Need {
     const char* table;
     QStringList columns;
-    const char* privilege;      // RDB$PRIVILEGE code
-    const char* privilegeName;
+    // The RDB$PRIVILEGE codes: S for SELECT, I for INSERT.
+    QStringList privileges;
 };
 
+// The lookup reads barras and produtos; the addition counts the product's
+// rows in GONDOLAS before it inserts one.
 const Need kNeeds[] = {
-    {"BARRAS", {"BRR_BARRA", "PRD_CODIGO"}, "S", "SELECT"},
-    {"PRODUTOS", {"PRD_CODIGO", "PRD_DESCRICAO", "PRD_VENDA"}, "S", "SELECT"},
-    {"GONDOLAS", {"GON_PRDCODIGO", "GON_PRECO", "GON_TIPO", "DIG_USUARIO", "DIG_DATAHORA", "DIG_ESTACAO"}, "I", "INSERT"},
+    {"BARRAS", {"BRR_BARRA", "PRD_CODIGO"}, {"S"}},
+    {"PRODUTOS", {"PRD_CODIGO", "PRD_DESCRICAO", "PRD_VENDA"}, {"S"}},
+    {"GONDOLAS", {"GON_PRDCODIGO", "GON_PRECO", "GON_TIPO", "DIG_USUARIO", "DIG_DATAHORA", "DIG_ESTACAO"}, {"S", "I"}},
 };
+
+QString privilegeName(const QString& code) { return code == QLatin1String("S") ? QStringLiteral("SELECT") : QStringLiteral("INSERT"); }
 
 std::set<QString> columnsOf(TIBQuery& q, const QString& table)
 {
@@ -77,9 +81,10 @@ QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction
         for (const QString& column : need.columns)
             if (!present.count(column))
                 problems << QStringLiteral("Coluna %1.%2 não encontrada.").arg(table, column);
-        if (!mayUse(q, table, QString::fromLatin1(need.privilege)))
-            problems << QStringLiteral("O usuário não tem permissão de %1 na tabela %2.")
-                            .arg(QString::fromLatin1(need.privilegeName), table);
+        for (const QString& privilege : need.privileges)
+            if (!mayUse(q, table, privilege))
+                problems << QStringLiteral("O usuário não tem permissão de %1 na tabela %2.")
+                                .arg(privilegeName(privilege), table);
     }
     return problems;
 }

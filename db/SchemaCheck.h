@@ -7,7 +7,7 @@ class TIBTransaction;
 
 // What Gôndola needs of the retail schema on an open connection: the three
 // tables with their columns, and the rights to read barras and produtos and
-// to insert into GONDOLAS. Returns one Portuguese line per problem (none
+// to read (count) and insert into GONDOLAS. Returns one Portuguese line per problem (none
 // when all is well). Reads the system tables only; writes nothing.
 // Throws DatabaseError when the queries themselves fail.
 QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction);

@@ -15,6 +15,11 @@ void connectFresh(ShelfComponents& c)
     // The password is read from the store for this connect only, and
     // wiped from memory once it is sent, whatever happens.
     auto wipe = qScopeGuard([&] { c.IBDatabase1.wipePassword(); });
-    c.IBDatabase1.Params = settings.connectionParams();
-    c.IBDatabase1.Open();
+    bool passwordStored = true;
+    c.IBDatabase1.Params = settings.connectionParams(&passwordStored);
+    try {
+        c.IBDatabase1.Open();
+    } catch (const DatabaseError& error) {
+        throw settings.explainConnectFailure(error, passwordStored);
+    }
 }

@@ -14,6 +14,7 @@ private slots:
     void check_data();
     void check();
     void storedPasswordOutsideWin1252IsNeverPrinted();
+    void noPasswordStored();
 
 private:
     int runConfig(const QStringList& args, const QByteArray& input = {});
@@ -55,18 +56,26 @@ void TestConfigCheck::check_data()
     QTest::newRow("column missing") << "alter table produtos drop PRD_VENDA;" << false
                                     << QStringList{"Coluna PRODUTOS.PRD_VENDA não encontrada."};
     QTest::newRow("clerk may read but not insert")
-        << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK;" << true
+        << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK; "
+           "grant select on GONDOLAS to GONDOLA_CLERK;" << true
         << QStringList{"O usuário não tem permissão de INSERT na tabela GONDOLAS."};
-    QTest::newRow("clerk with every right")
+    // The addition counts the product's rows before it inserts.
+    QTest::newRow("clerk may insert but not count")
         << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK; "
            "grant insert on GONDOLAS to GONDOLA_CLERK;"
+        << true << QStringList{"O usuário não tem permissão de SELECT na tabela GONDOLAS."};
+    QTest::newRow("clerk with every right")
+        << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK; "
+           "grant select, insert on GONDOLAS to GONDOLA_CLERK;"
         << true << QStringList{};
     QTest::newRow("rights through PUBLIC")
-        << "grant select on barras to PUBLIC; grant select on produtos to PUBLIC; grant insert on GONDOLAS to PUBLIC;"
+        << "grant select on barras to PUBLIC; grant select on produtos to PUBLIC; "
+           "grant select, insert on GONDOLAS to PUBLIC;"
         << true << QStringList{};
     QTest::newRow("clerk with nothing") << "" << true
                                         << QStringList{"O usuário não tem permissão de SELECT na tabela BARRAS.",
                                                        "O usuário não tem permissão de SELECT na tabela PRODUTOS.",
+                                                       "O usuário não tem permissão de SELECT na tabela GONDOLAS.",
                                                        "O usuário não tem permissão de INSERT na tabela GONDOLAS."};
     if (TestServer::majorVersion() >= 4)
         QTest::newRow("Firebird 4 types in the tables")
@@ -116,6 +125,19 @@ void TestConfigCheck::storedPasswordOutsideWin1252IsNeverPrinted()
     QCOMPARE(runConfig({"check"}), 1);
     QVERIFY2(m_output.contains(QStringLiteral("Your user name and password are not defined")), qPrintable(m_output));
     QVERIFY2(!m_output.contains(QStringLiteral("ł")) && !m_output.contains(QStringLiteral("segredo")),
+             qPrintable(m_output));
+}
+
+void TestConfigCheck::noPasswordStored()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user()}), 0);
+    QCOMPARE(runConfig({"check"}), 1);
+    const QString key = TestServer::user() + QLatin1Char('@') + db.location();
+    // Said before it tries, and again in the refusal.
+    QVERIFY2(m_output.contains(QStringLiteral("Aviso: Não há senha guardada para %1; a conexão vai sem senha.").arg(key)),
+             qPrintable(m_output));
+    QVERIFY2(m_output.contains(QStringLiteral("Não há senha guardada para %1, e o servidor recusou a conexão sem senha").arg(key)),
              qPrintable(m_output));
 }
 

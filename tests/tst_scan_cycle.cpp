@@ -1,5 +1,6 @@
 // The lookup and the addition, driven through the window operations, over
 // a real retail database on the private server.
+#include "PasswordStore.h"
 #include "ProductLookup.h"
 #include "HeadlessEntryWindow.h"
 #include "ShelfAddition.h"
@@ -461,6 +462,7 @@ void TestScanCycle::connectionFailures_data()
     QTest::newRow("missing database") << "" << "I/O error";
     // Sent as the server's tools send it (UTF-8); the server refuses it as wrong.
     QTest::newRow("stored password outside WIN1252") << "senhał-segredo" << "Your user name and password are not defined";
+    QTest::newRow("no password stored") << "-" << "Não há senha guardada para GONDOLA_TEST@";
 }
 
 void TestScanCycle::connectionFailures()
@@ -468,7 +470,10 @@ void TestScanCycle::connectionFailures()
     QFETCH(QString, password);
     QFETCH(QString, expected);
     std::unique_ptr<TestSettingsScope> scope;
-    if (!password.isEmpty()) {
+    if (password == QLatin1String("-")) {
+        scope = std::make_unique<TestSettingsScope>(*m_db);
+        PasswordStore::remove(ConnectionSettings::load().passwordKey());
+    } else if (!password.isEmpty()) {
         scope = std::make_unique<TestSettingsScope>(*m_db, password);
     } else {
         ConnectionSettings settings = ConnectionSettings::load();
