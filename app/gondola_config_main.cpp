@@ -3,6 +3,7 @@
 #include "ConsoleText.h"
 #include "DatabaseError.h"
 #include "PasswordPrompt.h"
+#include "PasswordStore.h"
 #include "SchemaCheck.h"
 #include "ServerReachability.h"
 #include "TIBDatabase.h"
@@ -21,10 +22,14 @@ void printUsage(ConsoleText& stream)
     stream << "uso: gondola-config show\n"
               "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--password-stdin]\n"
               "     gondola-config check\n"
+              "     gondola-config forget\n"
               "     gondola-config --help\n"
               "LOCAL: servidor:caminho, servidor/porta:caminho, inet://servidor:porta/caminho\n"
               "       ou, no Linux, o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
-              "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n";
+              "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n"
+              "forget: apaga do cofre de credenciais a senha do local e do usuário configurados\n"
+              "A senha fica guardada só para o local e o usuário configurados: um set que muda um deles\n"
+              "apaga a senha anterior.\n";
 }
 
 int usage()
@@ -104,10 +109,28 @@ int set(const QStringList& args)
     out() << "configurações gravadas em " << iniPath() << '\n';
 
     const bool newKey = settings.passwordKey() != before.passwordKey();
+    // A password is kept only for the location and the user configured.
+    if (newKey && !before.location.isEmpty() && !before.user.isEmpty() && before.hasPassword()) {
+        PasswordStore::remove(before.passwordKey());
+        out() << "senha de " << before.passwordKey() << " apagada do cofre de credenciais\n";
+    }
     if (!readPassword && newKey && !settings.location.isEmpty() && !settings.user.isEmpty()
         && !isPlainLocalPath(settings.location) && !settings.hasPassword())
         out() << "Não há senha guardada para " << settings.passwordKey()
               << "; guarde-a com: gondola-config set --password-stdin\n";
+    return 0;
+}
+
+int forget()
+{
+    const ConnectionSettings settings = ConnectionSettings::load();
+    settings.requireComplete();
+    if (!settings.hasPassword()) {
+        out() << "Não há senha guardada para " << settings.passwordKey() << ".\n";
+        return 0;
+    }
+    PasswordStore::remove(settings.passwordKey());
+    out() << "senha de " << settings.passwordKey() << " apagada do cofre de credenciais\n";
     return 0;
 }
 
@@ -169,6 +192,8 @@ int main(int argc, char** argv)
             return show();
         if (args.first() == QLatin1String("check") && args.size() == 1)
             return check();
+        if (args.first() == QLatin1String("forget") && args.size() == 1)
+            return forget();
         if (args.first() == QLatin1String("set"))
             return set(args.mid(1));
         return usage();

@@ -31,6 +31,7 @@ private slots:
     void barcodesAreValid();
     void specialCasesArePresent();
     void windowFindsAndAddsAProduct();
+    void eachDemoStartsWithAnEmptyList();
 
 private:
     QStringList column(const QString& sql);
@@ -113,6 +114,25 @@ void TestDemoDatabase::windowFindsAndAddsAProduct()
     addToShelfList(window, m_components->view);
     QVERIFY2(window.messages.isEmpty(), qPrintable(window.messages.join('|')));
     QCOMPARE(column(QStringLiteral("select GON_PRDCODIGO as v from GONDOLAS")), QStringList{"1001"});
+}
+
+void TestDemoDatabase::eachDemoStartsWithAnEmptyList()
+{
+    // What tools/demo runs at every start, after an earlier run added a row.
+    QVERIFY(!column(QStringLiteral("select GON_PRDCODIGO as v from GONDOLAS")).isEmpty());
+    const int barcodes = column(QStringLiteral("select brr_barra as v from barras")).size();
+    QProcess empty;
+    empty.start(QStringLiteral(GONDOLA_SOURCE_DIR "/tools/make-demo-db"), {m_path, "--empty-list"});
+    QVERIFY(empty.waitForFinished(60000));
+    QVERIFY2(empty.exitCode() == 0, empty.readAllStandardError().constData());
+    QCOMPARE(column(QStringLiteral("select GON_PRDCODIGO as v from GONDOLAS")), QStringList{});
+    QCOMPARE(column(QStringLiteral("select brr_barra as v from barras")).size(), barcodes);
+    // So the first barcode it suggests is added, not "já está na lista".
+    HeadlessEntryWindow window;
+    window.scan(QStringLiteral("7891000010013"));
+    lookupProduct(window, m_components->view);
+    addToShelfList(window, m_components->view);
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.messages.join('|')));
 }
 
 QTEST_GUILESS_MAIN(TestDemoDatabase)

@@ -62,6 +62,7 @@ private slots:
     void configToolSetChangesNothingWhenThePasswordFails();
     void configToolSaysWhenNoPasswordIsStored_data();
     void configToolSaysWhenNoPasswordIsStored();
+    void configToolKeepsOnlyTheConfiguredPassword();
     void configToolReadsThePasswordWithoutEchoAtATerminal();
     void configToolHelpAndNothingConfigured();
     void namedPipeLocationSendsThePassword();
@@ -311,6 +312,30 @@ void TestSettings::configToolSaysWhenNoPasswordIsStored()
     QCOMPARE(said, qsizetype(notice ? 1 : 0));
     if (notice)
         QVERIFY2(m_output.contains(QStringLiteral("gondola-config set --password-stdin")), qPrintable(m_output));
+}
+
+void TestSettings::configToolKeepsOnlyTheConfiguredPassword()
+{
+    const ConnectionSettings first = storedSettings(QStringLiteral("primeira"));
+    // Moved to another server, with its password: the first one goes.
+    QProcess* set = runConfig({"set", "--location", "outro-servidor:/dados/LOJA.FDB", "--password-stdin"}, "segunda\n");
+    QCOMPARE(set->exitCode(), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("senha de %1 apagada do cofre de credenciais").arg(first.passwordKey())),
+             qPrintable(m_output));
+    QCOMPARE(PasswordStore::read(first.passwordKey()), std::nullopt);
+    const ConnectionSettings second = ConnectionSettings::load();
+    QCOMPARE(PasswordStore::read(second.passwordKey()), std::optional<QString>(QStringLiteral("segunda")));
+    // Another user, no password given: none is left behind for the old key.
+    QCOMPARE(runConfig({"set", "--user", "OUTRO"})->exitCode(), 0);
+    QCOMPARE(PasswordStore::read(second.passwordKey()), std::nullopt);
+    // forget removes the current one, and says when there is none.
+    QCOMPARE(runConfig({"set", "--password-stdin"}, "terceira\n")->exitCode(), 0);
+    const QString third = ConnectionSettings::load().passwordKey();
+    QCOMPARE(runConfig({"forget"})->exitCode(), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("senha de %1 apagada").arg(third)), qPrintable(m_output));
+    QCOMPARE(PasswordStore::read(third), std::nullopt);
+    QCOMPARE(runConfig({"forget"})->exitCode(), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("Não há senha guardada para %1.").arg(third)), qPrintable(m_output));
 }
 
 void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal()
