@@ -1,6 +1,25 @@
 # `cpack` in the build folder makes a Debian package of both programs.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/gondola.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/gondola.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION share/doc/gondola)
+
+# The man pages, in Portuguese; gondola-config's from its own --help.
+if(NOT CMAKE_CROSSCOMPILING)
+    set(man_dir ${CMAKE_BINARY_DIR}/man)
+    add_custom_command(
+        OUTPUT ${man_dir}/gondola-config.1.gz ${man_dir}/gondola.1.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:gondola-config>
+                -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/man/gondola-config.1.in -DOUT=${man_dir}/gondola-config.1
+                -P ${CMAKE_CURRENT_LIST_DIR}/man/make-manpage.cmake
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/man/gondola.1 ${man_dir}/gondola.1
+        COMMAND gzip -9nkf ${man_dir}/gondola.1
+        DEPENDS gondola-config ${CMAKE_CURRENT_LIST_DIR}/man/gondola-config.1.in ${CMAKE_CURRENT_LIST_DIR}/man/gondola.1
+                ${CMAKE_CURRENT_LIST_DIR}/man/make-manpage.cmake
+        VERBATIM)
+    add_custom_target(gondola-man-pages ALL DEPENDS ${man_dir}/gondola-config.1.gz ${man_dir}/gondola.1.gz)
+    install(FILES ${man_dir}/gondola.1.gz ${man_dir}/gondola-config.1.gz DESTINATION share/man/man1)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gondola)

@@ -1,0 +1,25 @@
+# cmake -DPROGRAM=gondola-config -DTEMPLATE=gondola-config.1.in -DOUT=gondola-config.1 -P make-manpage.cmake
+# The man page of gondola-config from its own --help text, so the two never
+# say different things.
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} --help failed")
+endif()
+# roff: a backslash is \e, a line that starts with a dot or an apostrophe is escaped.
+string(REPLACE "\\" "\\e" help "${help}")
+string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" help "${help}")
+string(REGEX REPLACE "\n$" "" help "${help}")
+string(REGEX MATCHALL "(^|\n)(uso:| +gondola-config)[^\n]*" usage_lines "${help}")
+set(usage "")
+foreach(line IN LISTS usage_lines)
+    string(REGEX MATCH "gondola-config.*" line "${line}")
+    string(APPEND usage "${line}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" usage "${usage}")
+set(USAGE "${usage}")
+set(HELP "${help}")
+configure_file(${TEMPLATE} ${OUT} @ONLY)
+execute_process(COMMAND gzip -9nkf ${OUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip ${OUT} failed")
+endif()
