@@ -4,8 +4,10 @@
 #include "SecretService.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -38,7 +40,19 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
             outcome->password = reader->textData();
         loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A store that does not answer at all is given up after timeoutMs; the
+    // time runs only while the desktop is not asking the operator to unlock
+    // the keyring, whose answer may take as long as the operator takes.
+    QElapsedTimer silent;
+    silent.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (SecretService::unlockPromptShowing())
+            silent.restart();
+        else if (silent.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    watch.start(std::min(timeoutMs, 250));
     job->setAutoDelete(true);
     job->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -5,9 +5,10 @@
 
 // The password in the operating system's credential store (Secret Service
 // on Linux, Credential Manager on Windows), never in a file. Each call
-// waits for the store in a local event loop, at most timeoutMs, so a store
-// that never answers cannot freeze the window. All throw DatabaseError
-// when the store fails or does not answer.
+// waits for the store in a local event loop, at most timeoutMs without an
+// answer, so a store that never answers cannot freeze the window; while the
+// desktop asks the operator to unlock the keyring, it waits for that
+// answer. All throw DatabaseError when the store fails or does not answer.
 namespace PasswordStore {
 
 inline constexpr int kDefaultTimeoutMs = 10000;

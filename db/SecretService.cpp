@@ -3,6 +3,7 @@
 #ifdef GONDOLA_SECRET_SERVICE
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -41,6 +42,17 @@ bool defaultCollectionLocked()
     return locked.value<QDBusVariant>().variant().toBool();
 }
 
+bool unlockPromptShowing()
+{
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return false;
+    for (const char* name : {"org.gnome.keyring.SystemPrompter", "org.gnome.keyring.PrivatePrompter"})
+        if (bus->isServiceRegistered(QString::fromLatin1(name)))
+            return true;
+    return false;
+}
+
 void reconnect()
 {
     // libsecret is the credential store library's own, loaded by it at run
@@ -59,6 +71,7 @@ void reconnect()
 
 namespace SecretService {
 bool defaultCollectionLocked() { return false; }
+bool unlockPromptShowing() { return false; }
 void reconnect() {}
 } // namespace SecretService
 

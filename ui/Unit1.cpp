@@ -270,14 +270,28 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now)
 
 void TForm1::sEdit1Exit(QObject* /*Sender*/)
 {
-    BusyCursor busy;
-    lookupProduct(*this, m_components);
+    {
+        BusyCursor busy;
+        lookupProduct(*this, m_components);
+    }
+    takeKeyboardBack();
 }
 
 void TForm1::sBitBtn1Click(QObject* /*Sender*/)
 {
-    BusyCursor busy;
-    addToShelfList(*this, m_components);
+    {
+        BusyCursor busy;
+        addToShelfList(*this, m_components);
+    }
+    takeKeyboardBack();
+}
+
+void TForm1::takeKeyboardBack()
+{
+    // The desktop's keyring dialog may have taken the keyboard during the
+    // operation; the next scan must come here, not into that dialog.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
 }
 
 void TForm1::showMessage(const QString& text)

@@ -78,6 +78,7 @@ protected:
 private:
     void createControls();
     void onFocusChanged(QWidget* old, QWidget* now);
+    void takeKeyboardBack();
     bool filterConfirmMouse(QEvent* event);
 
     ShelfComponents m_components;

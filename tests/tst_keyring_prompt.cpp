@@ -1,0 +1,131 @@
+// A locked keyring on a real desktop: GNOME's own unlock dialog
+// (gcr-prompter) on a private X display. While it asks, the window waits
+// for the operator's answer, past the store's 10-second bound; a dismissed
+// dialog is reported as a locked keyring; either way the window has the
+// keyboard again afterwards. tools/xvfb-run-here runs it, with a window
+// manager.
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "TestSettingsScope.h"
+#include "TsEdit.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+class RecordingForm : public TForm1 {
+public:
+    QStringList messages;
+    void showMessage(const QString& text) override { messages << text; }
+};
+
+class TestKeyringPrompt : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answeredWhileTheWindowWaits_data();
+    void answeredWhileTheWindowWaits();
+};
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The unlock dialog's window, once it shows.
+QString promptWindow()
+{
+    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "gcr-prompter"}).section('\n', 0, 0);
+}
+
+} // namespace
+
+void TestKeyringPrompt::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QFAIL("no display: run it through tools/xvfb-run-here");
+    // The keyring starts its dialog through the session bus, which must
+    // know the display to start it on.
+    run(QStringLiteral("dbus-send"), {"--session", "--type=method_call", "--print-reply", "--dest=org.freedesktop.DBus",
+                                      "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+                                      "dict:string:string:DISPLAY," + qEnvironmentVariable("DISPLAY")});
+}
+
+void TestKeyringPrompt::answeredWhileTheWindowWaits_data()
+{
+    QTest::addColumn<bool>("unlock");
+    QTest::newRow("the operator unlocks it") << true;
+    QTest::newRow("the operator dismisses it") << false;
+}
+
+void TestKeyringPrompt::answeredWhileTheWindowWaits()
+{
+    QFETCH(bool, unlock);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db);
+    RecordingForm form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    run(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                                      "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                                      "array:objpath:/org/freedesktop/secrets/collection/login"});
+    auto unlockAgain = qScopeGuard([] {
+        run(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"},
+            qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
+    });
+
+    // The operator answers the dialog only after the store's 10 seconds.
+    QElapsedTimer clock;
+    QString shown;
+    QTimer operatorAtTheDesk;
+    QObject::connect(&operatorAtTheDesk, &QTimer::timeout, [&] {
+        if (shown.isEmpty())
+            shown = promptWindow();
+        if (shown.isEmpty() || clock.elapsed() < 12000)
+            return;
+        operatorAtTheDesk.stop();
+        // Real key events (XTEST) into the dialog, which takes no others.
+        run(QStringLiteral("xdotool"), {"windowactivate", shown});
+        QThread::msleep(500);
+        if (unlock)
+            run(QStringLiteral("xdotool"), {"type", "--delay", "20", qEnvironmentVariable("GONDOLA_TEST_KEYRING_PASSWORD")});
+        run(QStringLiteral("xdotool"), {"key", unlock ? "Return" : "Escape"});
+    });
+    operatorAtTheDesk.start(200);
+    clock.start();
+    form.sEdit1->setFocus();
+    QTest::keyClicks(form.sEdit1, QStringLiteral("7891000100103"));
+    QTest::keyClick(form.sEdit1, Qt::Key_Return);
+    const qint64 waited = clock.elapsed();
+
+    QVERIFY2(!shown.isEmpty(), "the unlock dialog never showed");
+    QVERIFY2(waited >= 12000, qPrintable(QString::number(waited)));
+    if (unlock) {
+        QVERIFY2(form.messages.isEmpty(), qPrintable(form.messages.join('|')));
+        QCOMPARE(form.codeText(), QStringLiteral("101"));
+    } else {
+        QCOMPARE(form.messages.size(), 1);
+        QVERIFY2(form.messages.first().contains(QStringLiteral("bloqueado")), qPrintable(form.messages.first()));
+        QVERIFY2(form.messages.first().contains(QStringLiteral("Desbloqueie")), qPrintable(form.messages.first()));
+    }
+    // The next scan goes to the window, not to a dialog.
+    QTRY_VERIFY(promptWindow().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 5000);
+}
+
+QTEST_MAIN(TestKeyringPrompt)
+#include "tst_keyring_prompt.moc"
