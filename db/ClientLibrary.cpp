@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
+#ifndef Q_OS_WIN
+#include <clocale>
+#include <langinfo.h>
+#endif
+
 ClientLibrary::ClientLibrary(QStringList names) : m_names(std::move(names)) {}
 
 // The library stays loaded: the client keeps threads and state that do not
@@ -30,6 +35,26 @@ QStringList ClientLibrary::defaultNames()
 #endif
 }
 
+namespace {
+
+// The Linux client turns a location given as UTF-8 into the process's own
+// character set before it parses it: under the C locale (no LANG, as a
+// service or a bare terminal has it) an accented folder fails there as an
+// "Invalid connection string". The character type, and only it, is made
+// UTF-8, as Qt itself wants it.
+void characterTypeInUtf8()
+{
+#ifndef Q_OS_WIN
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && QByteArray(codeset).compare("UTF-8", Qt::CaseInsensitive) == 0)
+        return;
+    if (!setlocale(LC_CTYPE, "C.UTF-8"))
+        setlocale(LC_CTYPE, "C.utf8");
+#endif
+}
+
+} // namespace
+
 ClientLibrary& ClientLibrary::system()
 {
     static ClientLibrary instance;
@@ -40,6 +65,7 @@ Firebird::IMaster* ClientLibrary::master()
 {
     if (m_master)
         return m_master;
+    characterTypeInUtf8();
     QStringList failures;
     for (const QString& name : m_names) {
         QLibrary library(name);
