@@ -2,6 +2,7 @@
 #include "ConnectionSettings.h"
 #include "ConsoleText.h"
 #include "DatabaseError.h"
+#include "DeploymentCheck.h"
 #include "PasswordPrompt.h"
 #include "PasswordStore.h"
 #include "SchemaCheck.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 
 namespace {
 
@@ -166,9 +168,24 @@ int check()
     }
     out() << "Servidor: Firebird " << serverVersion(database, transaction) << '\n';
     problems = checkRetailSchema(database, transaction);
+    const DeploymentReport deployment = checkDeployment(database, transaction);
+    problems += deployment.errors;
+    const double roundTrip = roundTripMs(database, transaction);
     database.Close();
     for (const QString& problem : problems)
         out() << problem << '\n';
+    for (const QString& warning : deployment.warnings)
+        out() << warning << '\n';
+    // So that a slow link shows before the clerks meet it.
+    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    QString lookup;
+    try {
+        lookup = portuguese.toString(lookupMs(), 'f', 0) + QStringLiteral(" ms.");
+    } catch (const DatabaseError&) {
+        lookup = QStringLiteral("não medida: a consulta falha (veja acima).");
+    }
+    out() << "Tempo: uma ida e volta ao servidor, " << portuguese.toString(roundTrip, 'f', 1)
+          << " ms; uma consulta como a janela a faz (conectar, consultar, desconectar), " << lookup << '\n';
     if (!problems.isEmpty())
         return 1;
     out() << "Tudo certo: " << settings.location << " tem as tabelas, as colunas e as permissões de que o Gôndola precisa.\n";

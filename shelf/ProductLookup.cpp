@@ -18,6 +18,13 @@ void clearProduct(EntryWindow& window)
 
 } // namespace
 
+QStringList lookupStatement()
+{
+    return {QStringLiteral("select a.prd_codigo, b.prd_descricao, b.prd_venda"),
+            QStringLiteral("from barras a left outer join produtos b on (a.prd_codigo = b.prd_codigo)"),
+            QStringLiteral("where a.brr_barra = :barra")};
+}
+
 void lookupProduct(EntryWindow& window, ShelfComponents& c)
 {
     clearProduct(window);
@@ -26,9 +33,8 @@ void lookupProduct(EntryWindow& window, ShelfComponents& c)
         TIBQuery& q = c.IBQuery1;
         q.Close();
         q.SQL.Clear();
-        q.SQL.Add(QStringLiteral("select a.prd_codigo, b.prd_descricao, b.prd_venda"));
-        q.SQL.Add(QStringLiteral("from barras a left outer join produtos b on (a.prd_codigo = b.prd_codigo)"));
-        q.SQL.Add(QStringLiteral("where a.brr_barra = :barra"));
+        for (const QString& line : lookupStatement())
+            q.SQL.Add(line);
         // Exactly as typed or scanned: a trimmed barcode could match another product.
         q.ParamByName(QStringLiteral("barra")).setAsString(window.barcodeText());
         // A barcode longer than the barcode column equals none of its

@@ -5,7 +5,33 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
+
+namespace {
+
+// check's lines after the server's: errors, warnings ("Aviso: ...") and
+// the figures ("Tempo: ...").
+struct Report {
+    QStringList errors, warnings, figures;
+};
+
+Report split(const QStringList& lines)
+{
+    Report report;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("Aviso: ")))
+            report.warnings << line;
+        else if (line.startsWith(QLatin1String("Tempo: ")))
+            report.figures << line;
+        else if (!line.startsWith(QLatin1String("Tudo certo")))
+            report.errors << line;
+    }
+    return report;
+}
+
+} // namespace
 
 class TestConfigCheck : public QObject {
     Q_OBJECT
@@ -15,6 +41,8 @@ private slots:
     void check();
     void storedPasswordOutsideWin1252IsNeverPrinted();
     void noPasswordStored();
+    void deploymentFaults_data();
+    void deploymentFaults();
 
 private:
     int runConfig(const QStringList& args, const QByteArray& input = {});
@@ -102,13 +130,15 @@ void TestConfigCheck::check()
     QVERIFY2(lines.value(0).startsWith(QStringLiteral("Servidor: Firebird %1.").arg(TestServer::majorVersion())),
              qPrintable(m_output));
     lines.removeFirst();
+    const Report report = split(lines);
+    QCOMPARE(report.figures.size(), 1);
     if (problems.isEmpty()) {
         QCOMPARE(exitCode, 0);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("Tudo certo")), qPrintable(m_output));
+        QCOMPARE(report.errors, QStringList{});
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Tudo certo")), qPrintable(m_output));
     } else {
         QCOMPARE(exitCode, 1);
-        QCOMPARE(lines, problems);
+        QCOMPARE(report.errors, problems);
     }
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'GONDOLAS';")),
              QString::number(change.startsWith(QLatin1String("drop")) ? 0 : 1));
@@ -139,6 +169,105 @@ void TestConfigCheck::noPasswordStored()
              qPrintable(m_output));
     QVERIFY2(m_output.contains(QStringLiteral("Não há senha guardada para %1, e o servidor recusou a conexão sem senha").arg(key)),
              qPrintable(m_output));
+}
+
+void TestConfigCheck::deploymentFaults_data()
+{
+    QTest::addColumn<QString>("change");   // on retail.sql, with a unique key on GON_PRDCODIGO
+    QTest::addColumn<bool>("legacyServer");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("warnings");   // each line's start, beyond the owner's
+    QTest::addColumn<int>("dialect");
+    const QString recreate = QStringLiteral("drop table GONDOLAS; create table GONDOLAS (GON_PRDCODIGO %1, GON_PRECO %2, "
+                                            "GON_TIPO %3, DIG_USUARIO %4, DIG_DATAHORA %5, DIG_ESTACAO %6 %7);");
+    const auto gondolas = [&](const char* code, const char* price, const char* type, const char* user,
+                              const char* when, const char* station, const char* more = "") {
+        return recreate.arg(QLatin1String(code), QLatin1String(price), QLatin1String(type), QLatin1String(user),
+                            QLatin1String(when), QLatin1String(station))
+            .arg(QString::fromLatin1(more));
+    };
+    const QString unique = QStringLiteral(" alter table GONDOLAS add constraint UQ_GONDOLAS unique (GON_PRDCODIGO);");
+    QTest::newRow("healthy") << QString() << false << QStringList{} << QStringList{} << 3;
+    // Dialect 1 describes TIMESTAMP as DATE, and NUMERIC(15,2) as a double.
+    QTest::newRow("healthy, dialect 1") << QString() << false << QStringList{} << QStringList{} << 1;
+    QTest::newRow("code too narrow")
+        << gondolas("SMALLINT", "DOUBLE PRECISION", "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)") + unique
+        << false << QStringList{"A coluna GONDOLAS.GON_PRDCODIGO é SMALLINT: não guarda todo código de produto inteiro (até 2147483647)."}
+        << QStringList{} << 3;
+    QTest::newRow("price as text")
+        << gondolas("INTEGER", "VARCHAR(10)", "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)") + unique << false
+        << QStringList{"A coluna GONDOLAS.GON_PRECO é VARCHAR(10): o preço precisa de uma coluna numérica."} << QStringList{} << 3;
+    QTest::newRow("type, user and station too short, entry time a date")
+        << gondolas("INTEGER", "NUMERIC(15,2)", "SMALLINT", "VARCHAR(5)", "DATE", "CHAR(6)") + unique << false
+        << QStringList{"A coluna GONDOLAS.GON_TIPO é SMALLINT: \"N\" precisa de uma coluna de texto.",
+                       "A coluna GONDOLAS.DIG_USUARIO é VARCHAR(5): não cabe \"DIGIADM\" (7 caracteres).",
+                       "A coluna GONDOLAS.DIG_DATAHORA é DATE: a data e a hora da inclusão precisam de uma coluna TIMESTAMP.",
+                       "A coluna GONDOLAS.DIG_ESTACAO é CHAR(6): não cabe \"SERVIDOR\" (8 caracteres)."}
+        << QStringList{} << 3;
+    QTest::newRow("a required column the addition does not fill")
+        << gondolas("INTEGER", "DOUBLE PRECISION", "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)",
+                    ", GON_LOJA INTEGER NOT NULL, GON_QTDE INTEGER DEFAULT 1 NOT NULL") + unique
+        << false
+        << QStringList{"A coluna GONDOLAS.GON_LOJA é NOT NULL, sem valor padrão, e a inclusão não a preenche: toda inclusão falharia."}
+        << QStringList{} << 3;
+    QTest::newRow("filled by a trigger, maybe")
+        << gondolas("INTEGER", "DOUBLE PRECISION", "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)",
+                    ", GON_ID INTEGER NOT NULL") + unique +
+               " create generator GEN_GONDOLAS; set term ^ ; create trigger TG_GONDOLAS_ID for GONDOLAS before insert "
+               "as begin new.GON_ID = gen_id(GEN_GONDOLAS, 1); end^ set term ; ^"
+        << false << QStringList{}
+        << QStringList{"Aviso: a coluna GONDOLAS.GON_ID é NOT NULL, sem valor padrão, e a inclusão não a preenche: "
+                       "só funciona se um gatilho a preencher.",
+                       "Aviso: GONDOLAS tem gatilhos (TG_GONDOLAS_ID): cada inclusão os executa."} << 3;
+    QTest::newRow("sale price as text")
+        << "alter table produtos alter PRD_VENDA type VARCHAR(30);" + unique << false
+        << QStringList{"A coluna produtos.PRD_VENDA é VARCHAR(30): o preço de venda precisa ser um número."} << QStringList{} << 3;
+    QTest::newRow("no barcode index, no unique key")
+        << "drop index IX_BARRAS_BARRA;" << false << QStringList{}
+        << QStringList{"Aviso: nenhum índice começa por barras.brr_barra: cada leitura percorre a tabela inteira (7 linhas).",
+                       "Aviso: não há chave nem índice único em GONDOLAS.GON_PRDCODIGO"} << 3;
+    QTest::newRow("old login, no wire encryption") << unique << true << QStringList{}
+                                                   << QStringList{"Aviso: a conexão com o servidor não é criptografada",
+                                                                  "Aviso: o servidor aceitou o login antigo (Legacy_Auth)"} << 3;
+}
+
+void TestConfigCheck::deploymentFaults()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, legacyServer);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, warnings);
+    QFETCH(int, dialect);
+    TestDatabase db(QStringLiteral("retail.sql"), legacyServer ? TestDatabase::Engine::LegacyServer : TestDatabase::Engine::Server,
+                    dialect);
+    db.run((change.isEmpty() ? QStringLiteral("alter table GONDOLAS add constraint UQ_GONDOLAS unique (GON_PRDCODIGO);") : change)
+           + QStringLiteral(" commit;"));
+    const QString password = legacyServer ? TestServer::legacyPassword() : TestServer::password();
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user(), "--password-stdin"},
+                       password.toUtf8() + "\n"), 0);
+    const int exitCode = runConfig({"check"});
+    QStringList lines = m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0).startsWith(QStringLiteral("Servidor: Firebird")), qPrintable(m_output));
+    lines.removeFirst();
+    const Report report = split(lines);
+    QCOMPARE(exitCode, errors.isEmpty() ? 0 : 1);
+    QCOMPARE(report.errors, errors);
+    // The owner of the tables is told, always: the tests connect as it.
+    QStringList expected = warnings;
+    expected << QStringLiteral("Aviso: a conexão entra como %1 (dono das tabelas)").arg(TestServer::user());
+    QCOMPARE(report.warnings.size(), expected.size());
+    for (const QString& start : expected)
+        QVERIFY2(std::any_of(report.warnings.begin(), report.warnings.end(),
+                             [&](const QString& line) { return line.startsWith(start); }),
+                 qPrintable(start + QStringLiteral("\n---\n") + m_output));
+    QCOMPARE(report.figures.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Tempo: uma ida e volta ao servidor, [0-9]+,[0-9] ms; uma consulta como "
+                                               "a janela a faz \\(conectar, consultar, desconectar\\), [0-9]+ ms\\.$"))
+                 .match(report.figures.first())
+                 .hasMatch(),
+             qPrintable(report.figures.first()));
+    // Read-only: nothing was written.
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigCheck)
