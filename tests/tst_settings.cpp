@@ -265,6 +265,10 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails()
     QFETCH(QString, reason);
     if (!storeRunning && !kSecretService)
         QSKIP("the Credential Manager is part of Windows and cannot be stopped");
+#ifdef Q_OS_WIN
+    if (reason == QLatin1String("UTF-8"))
+        QSKIP("Windows reads piped bytes that are not UTF-8 in the console's code page, as cmd writes them");
+#endif
     const ConnectionSettings before = storedSettings(QStringLiteral("senha-anterior"));
     QFile ini(ConnectionSettings::iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
