@@ -41,8 +41,9 @@ std::set<quintptr> socketsTo(quint16 port)
     };
 #ifdef _WIN32
     // Socket handles are kernel handles, multiples of four; a handle that is
-    // no socket is refused with WSAENOTSOCK.
-    for (quintptr handle = 4; handle < 0x40000; handle += 4)
+    // no socket is refused with WSAENOTSOCK. A window program holds a few
+    // hundred handles: the first 16384 are looked at, before every connect.
+    for (quintptr handle = 4; handle < 0x10000; handle += 4)
         consider(Socket(handle));
 #else
     if (DIR* fds = opendir("/proc/self/fd")) {
