@@ -4,14 +4,12 @@
 #include <QThread>
 #include <atomic>
 
-class QTcpServer;
-
 // A TCP relay on 127.0.0.1 in front of the test server that can go quiet:
-// after a connection's client has sent a given number of bursts and had them answered (one burst
-// per round trip, as the client waits for each answer), it passes nothing
-// more either way and keeps both sockets open, as a link that stops
-// carrying packets does. Runs in a thread of its own, so the test's thread
-// may block in a call through it.
+// once a connection's client has sent a given number of bursts and had
+// them answered (one burst per round trip, as the client waits for each
+// answer), it passes nothing more either way and keeps both sockets open,
+// as a link that stops carrying packets does. Runs in a thread of its own,
+// so the test's thread may block in a call through it.
 class QuietProxy : public QThread {
 public:
     // target is "host/port" as TestServer::address() gives it.
