@@ -5,13 +5,13 @@
 #include "ServerReachability.h"
 #include "ServerWait.h"
 #include "TIBTransaction.h"
-#include "Win1252.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -184,8 +184,14 @@ void TIBDatabase::Open()
     clock.start();
     Firebird::IAttachment* attachment = nullptr;
     {
-        const AttachSockets sockets(address.portNumber());
-        ServerWait wait(*this, [&sockets] { sockets.shutDown(); });
+        // Only a watched attach can be aborted: the embedded engine waits on
+        // no network, and its scan of the process's sockets would be wasted.
+        const std::optional<AttachSockets> sockets =
+            m_watched ? std::optional<AttachSockets>(std::in_place, address.portNumber()) : std::nullopt;
+        ServerWait wait(*this, [&sockets] {
+            if (sockets)
+                sockets->shutDown();
+        });
         attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(dpb.size()),
                                               reinterpret_cast<const unsigned char*>(dpb.constData()));
         if (wait.aborted()) {
