@@ -1,9 +1,7 @@
-#include "ServerReachability.h"
+#include "ServerAddress.h"
 
 #include "DatabaseError.h"
 #include "FirebirdApi.h"
-
-#include <QTcpSocket>
 
 #include <cstring>
 
@@ -109,22 +107,6 @@ DatabaseError plainPathNeedsAServer(const QString& location)
                                         "Firebird do Windows não abre arquivos diretamente: informe o local pelo "
                                         "servidor, por exemplo localhost:C:\\dados\\LOJA.FDB.")
                              .arg(location.trimmed()));
-}
-
-void ensureServerReachable(const QString& location, int timeoutSeconds)
-{
-    const ServerAddress address = serverAddressOf(location);
-    if (!address.remote || timeoutSeconds <= 0)
-        return;
-    QTcpSocket socket;
-    socket.connectToHost(address.host, address.portNumber());
-    if (socket.waitForConnected(timeoutSeconds * 1000)) {
-        socket.abort();
-        return;
-    }
-    // A refusal or an unknown host the client reports well by itself.
-    if (socket.error() == QAbstractSocket::SocketTimeoutError)
-        throw serverDidNotAnswer(address, timeoutSeconds);
 }
 
 DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds)

@@ -35,8 +35,3 @@ DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSecond
 // The error of a call that the server, connected, left unanswered for
 // timeoutSeconds, after which the connection was given up.
 DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds);
-
-// For a remote location, waits at most timeoutSeconds for the server to
-// accept a TCP connection, and throws DatabaseError if it never does. A
-// refusal or an unknown host is left to the client, which reports it well.
-void ensureServerReachable(const QString& location, int timeoutSeconds);

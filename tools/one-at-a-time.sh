@@ -1,0 +1,21 @@
+# Sourced by the scripts that two runs may start at once (a tools/test and a
+# tools/package-windows, say), on work they share: the packages, the
+# one-time builds in the cache, build-windows/.
+#
+# one_at_a_time NAME "$@"  restarts the calling script under flock(1) on
+#   NAME's lock, so that it runs while no other run holds it; a second run
+#   waits, then finds the work done (each script looks for its ready mark
+#   again at the start). flock -o keeps the lock in flock itself: a server
+#   or daemon the script starts does not hold it on. A script run below one
+#   that holds the lock already goes on at once.
+one_at_a_time() {
+    local name=$1
+    shift
+    local lock="${TMPDIR:-/tmp}/gondola-$name.lock"
+    case ":${GONDOLA_HELD_LOCKS:-}:" in *":$name:"*) return 0 ;; esac
+    GONDOLA_HELD_LOCKS="${GONDOLA_HELD_LOCKS:+$GONDOLA_HELD_LOCKS:}$name" exec flock -o "$lock" bash "$0" "$@"
+}
+
+# The lock on a checkout's build-windows/: tools/cross-build-windows,
+# tools/package-windows and tools/test-windows all write there.
+build_windows_lock() { printf 'build-windows-%s' "$(printf '%s' "$1" | md5sum | cut -c1-12)"; }
