@@ -1,4 +1,4 @@
-#include "ConsoleText.h"
+#include "app/ConsoleText.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,12 +1,12 @@
-#include "DeploymentCheck.h"
+#include "app/DeploymentCheck.h"
 
-#include "HeadlessEntryWindow.h"
-#include "FirebirdApi.h"
-#include "ProductLookup.h"
-#include "Statement.h"
-#include "StandaloneComponents.h"
-#include "TField.h"
-#include "TIBQuery.h"
+#include "app/LookupProbeWindow.h"
+#include "db/components/TField.h"
+#include "db/components/TIBQuery.h"
+#include "db/firebird/FirebirdApi.h"
+#include "db/firebird/Statement.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfComponents.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -66,7 +66,7 @@ QString firstValue(TIBQuery& q, const QString& sql)
 // The insert, as the addition sends it: what the server takes for each column.
 void checkInsert(TIBDatabase& database, TIBTransaction& transaction, const QString& insert, DeploymentReport& report)
 {
-    Statement statement(database, transaction);
+    Statement statement(database.connection(), transaction);
     try {
         statement.prepare(insert);
     } catch (const DatabaseError&) {
@@ -109,7 +109,7 @@ void checkInsert(TIBDatabase& database, TIBTransaction& transaction, const QStri
 // The lookup, as the window sends it: what the server hands back.
 void checkLookup(TIBDatabase& database, TIBTransaction& transaction, DeploymentReport& report)
 {
-    Statement statement(database, transaction);
+    Statement statement(database.connection(), transaction);
     try {
         statement.prepare(lookupStatement().join(QLatin1Char('\n')));
     } catch (const DatabaseError&) {
@@ -177,7 +177,7 @@ void checkSafety(TIBQuery& q, DeploymentReport& report)
 DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transaction)
 {
     DeploymentReport report;
-    StandaloneComponents components;
+    ShelfComponents components;
     checkInsert(database, transaction, components.IBDataSet1.InsertSQL.Text(), report);
     checkLookup(database, transaction, report);
 
@@ -243,12 +243,11 @@ double roundTripMs(TIBDatabase& database, TIBTransaction& transaction)
 
 double lookupMs()
 {
-    StandaloneComponents components;
-    HeadlessEntryWindow window;
-    window.scan(QStringLiteral("0000000000000"));
+    ShelfComponents components;
+    LookupProbeWindow window;
     QElapsedTimer clock;
     clock.start();
-    lookupProduct(window, components.view);
+    lookupProduct(window, components);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     for (const QString& message : window.messages)
         if (message.startsWith(QLatin1String("Erro :")))

@@ -1,4 +1,4 @@
-#include "PasswordPrompt.h"
+#include "app/PasswordPrompt.h"
 
 #include <QStringDecoder>
 

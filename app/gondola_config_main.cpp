@@ -1,14 +1,14 @@
 // gondola-config: the connection settings, for whoever deploys Gôndola.
-#include "ConnectionSettings.h"
-#include "ConsoleText.h"
-#include "DatabaseError.h"
-#include "DeploymentCheck.h"
-#include "PasswordPrompt.h"
-#include "PasswordStore.h"
-#include "SchemaCheck.h"
-#include "ServerReachability.h"
-#include "TIBDatabase.h"
-#include "TIBTransaction.h"
+#include "app/ConsoleText.h"
+#include "app/DeploymentCheck.h"
+#include "app/PasswordPrompt.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TIBTransaction.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/schema/SchemaCheck.h"
+#include "db/settings/ConnectionSettings.h"
+#include "db/settings/PasswordStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

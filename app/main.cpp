@@ -1,7 +1,7 @@
 // Gôndola: scan a barcode, see the product, put it on the shelf-label list.
-#include "CloseOnSignal.h"
-#include "ProgramPresence.h"
-#include "Unit1.h"
+#include "ui/CloseOnSignal.h"
+#include "ui/ProgramPresence.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 

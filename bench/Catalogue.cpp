@@ -1,6 +1,6 @@
-#include "Catalogue.h"
+#include "bench/Catalogue.h"
 
-#include "TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
 void fillCatalogue(const TestDatabase& db, int count, bool uniqueShelfRule)
 {

@@ -3,11 +3,11 @@
 #include <libsecret/secret.h>
 #endif
 
-#include "FloorClient.h"
+#include "bench/FloorClient.h"
 
-#include "FirebirdApi.h"
+#include "db/firebird/FirebirdApi.h"
 
-#include "ServerReachability.h"
+#include "db/components/ServerReachability.h"
 
 #include <QDateTime>
 

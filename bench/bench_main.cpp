@@ -1,19 +1,19 @@
 // gondola-bench: what a scan costs in Gôndola against the floor, the bare
 // client calls, on the private server and on the embedded engine, and how
 // the lookup grows with the catalogue. Run through tools/bench.
-#include "Catalogue.h"
-#include "ClientLibrary.h"
-#include "ConnectionSettings.h"
-#include "FloorClient.h"
-#include "HeadlessEntryWindow.h"
-#include "ProductLookup.h"
-#include "ServerReachability.h"
-#include "ShelfAddition.h"
-#include "StandaloneComponents.h"
-#include "TIBQuery.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
-#include "WireCapture.h"
+#include "bench/Catalogue.h"
+#include "bench/FloorClient.h"
+#include "db/components/ServerReachability.h"
+#include "db/components/TIBQuery.h"
+#include "db/firebird/ClientLibrary.h"
+#include "db/settings/ConnectionSettings.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/HeadlessEntryWindow.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/WireCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,7 +92,7 @@ std::pair<Pair, Pair> measureEngine(TestDatabase::Engine engine, int iterations)
                       params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
                       embedded ? std::string() : ConnectionSettings::load().passwordKey().toStdString());
 
-    StandaloneComponents components;
+    ShelfComponents components;
     HeadlessEntryWindow window;
     std::mt19937 random(7);
     std::vector<double> gLookup, fLookup, gAdd, fAdd;
@@ -100,7 +100,7 @@ std::pair<Pair, Pair> measureEngine(TestDatabase::Engine engine, int iterations)
     for (int i = -warmup; i < iterations; ++i) {
         const int code = 1 + int(random() % unsigned(4 * iterations));
         window.scan(barcodeOf(code));
-        const double g = timeMs([&] { lookupProduct(window, components.view); });
+        const double g = timeMs([&] { lookupProduct(window, components); });
         const double f = timeMs([&] { floor.lookup(barcodeOf(code).toStdString()); });
         if (window.code != QString::number(code) || !window.messages.isEmpty())
             qFatal("lookup went wrong: %s", qPrintable(window.messages.join('|')));
@@ -116,7 +116,7 @@ std::pair<Pair, Pair> measureEngine(TestDatabase::Engine engine, int iterations)
         window.code = QString::number(code);
         window.description = QStringLiteral("Produto");
         window.setPriceValue(9.9);
-        const double g = timeMs([&] { addToShelfList(window, components.view); });
+        const double g = timeMs([&] { addToShelfList(window, components); });
         if (window.log.size() != 2 * (i + warmup + 1))
             qFatal("addition went wrong: %s", qPrintable(window.messages.join('|')));
         const double f = timeMs([&] { floor.addition(code + 1000000, 9.9); });
@@ -134,14 +134,14 @@ double catalogueLookupMs(int products, int iterations)
     TestDatabase db(QString{}, TestDatabase::Engine::Server);
     fillCatalogue(db, products);
     useSettings(db, false);
-    StandaloneComponents components;
+    ShelfComponents components;
     HeadlessEntryWindow window;
     std::mt19937 random(11);
     std::vector<double> ms;
     for (int i = -5; i < iterations; ++i) {
         const int code = 1 + int(random() % unsigned(products));
         window.scan(barcodeOf(code));
-        const double t = timeMs([&] { lookupProduct(window, components.view); });
+        const double t = timeMs([&] { lookupProduct(window, components); });
         if (window.code != QString::number(code))
             qFatal("catalogue lookup went wrong");
         if (i >= 0)
@@ -195,7 +195,7 @@ void breakdown(int iterations)
         floorMs.push_back(timeMs([&] { floor.lookup(barcodeOf(5).toStdString()); }));
 
         // The addition's statements through the layer, settings aside.
-        StandaloneComponents c;
+        ShelfComponents c;
         c.IBDatabase1.setDatabaseName(db.location());
         c.IBDatabase1.Params = params;
         const int code = 3000000 + i;
@@ -244,7 +244,7 @@ QString roundTrips()
     fillCatalogue(db, 10);
     useSettings(db, false);
     db.run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO) values (2, 1); commit;"));
-    StandaloneComponents components;
+    ShelfComponents components;
     HeadlessEntryWindow window;
     const quint16 port = portOf(db.location());
     const auto count = [&](auto&& work) {
@@ -256,13 +256,13 @@ QString roundTrips()
     };
     const auto lookup = [&](int code) {
         window.scan(barcodeOf(code));
-        lookupProduct(window, components.view);
+        lookupProduct(window, components);
         if (window.code != QString::number(code))
             qFatal("lookup went wrong: %s", qPrintable(window.messages.join('|')));
     };
     const auto add = [&](const char* expected) {
         const qsizetype logged = window.log.size();
-        addToShelfList(window, components.view);
+        addToShelfList(window, components);
         const bool ok = expected ? window.messages == QStringList{QString::fromUtf8(expected)}
                                  : window.messages.isEmpty() && window.log.size() == logged + 2;
         if (!ok)
@@ -295,24 +295,24 @@ void delayed(int iterations)
     FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
                       params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
                       ConnectionSettings::load().passwordKey().toStdString());
-    StandaloneComponents components;
+    ShelfComponents components;
     HeadlessEntryWindow window;
     std::vector<double> gLookup, fLookup, gNew, fNew, gListed, fListed;
     for (int i = -1; i < iterations; ++i) {
         const int code = 2 + i;
         window.scan(barcodeOf(code));
-        const double lookup = timeMs([&] { lookupProduct(window, components.view); });
+        const double lookup = timeMs([&] { lookupProduct(window, components); });
         const double floorLookup = timeMs([&] { floor.lookup(barcodeOf(code).toStdString()); });
         if (window.code != QString::number(code))
             qFatal("lookup went wrong: %s", qPrintable(window.messages.join('|')));
         const QString shown = window.code;
-        const double added = timeMs([&] { addToShelfList(window, components.view); });
+        const double added = timeMs([&] { addToShelfList(window, components); });
         const double floorAdded = timeMs([&] { floor.addition(code + 1000000, 9.9); });
         if (!window.messages.isEmpty())
             qFatal("addition went wrong: %s", qPrintable(window.messages.join('|')));
         window.scan(barcodeOf(code));
-        lookupProduct(window, components.view);
-        const double listed = timeMs([&] { addToShelfList(window, components.view); });
+        lookupProduct(window, components);
+        const double listed = timeMs([&] { addToShelfList(window, components); });
         const double floorListed = timeMs([&] { floor.addition(code + 1000000, 9.9); });
         if (window.messages.size() != 1)
             qFatal("listed addition went wrong");

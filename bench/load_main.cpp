@@ -2,12 +2,12 @@
 // one private server; then the shelf-label list is checked: every addition
 // a station reported done must be there exactly once. With --kill-server
 // the server is killed in the middle of the run and started again.
-#include "Catalogue.h"
-#include "ConnectionSettings.h"
-#include "StandaloneComponents.h"
-#include "TIBQuery.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
+#include "bench/Catalogue.h"
+#include "db/components/TIBQuery.h"
+#include "db/settings/ConnectionSettings.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         out << "  " << n << " x " << kind << '\n';
 
     // The table, through a connection of its own.
-    StandaloneComponents check;
+    ShelfComponents check;
     check.IBDatabase1.setDatabaseName(db.location());
     check.IBDatabase1.Params = db.params();
     check.IBDatabase1.Open();

@@ -3,11 +3,11 @@
 // settings of its environment, and prints one line per operation:
 //   lookup|add <TAB> result <TAB> product <TAB> start (ms since epoch) <TAB> duration (ms) [<TAB> message]
 // results: found, notfound, added, listed, refused, error.
-#include "Catalogue.h"
-#include "HeadlessEntryWindow.h"
-#include "ProductLookup.h"
-#include "ShelfAddition.h"
-#include "StandaloneComponents.h"
+#include "bench/Catalogue.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/HeadlessEntryWindow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const Options o = parse(app.arguments());
     std::mt19937 random(unsigned(o.seed));
     QTextStream out(stdout);
-    StandaloneComponents components;
+    ShelfComponents components;
     HeadlessEntryWindow window;
 
     const auto report = [&](const char* op, const char* result, int code, qint64 start, double ms) {
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         qint64 start = QDateTime::currentMSecsSinceEpoch();
         QElapsedTimer clock;
         clock.start();
-        lookupProduct(window, components.view);
+        lookupProduct(window, components);
         double ms = double(clock.nsecsElapsed()) / 1e6;
         const bool failed = !window.messages.isEmpty() && window.messages.first().startsWith(QLatin1String("Erro :"));
         report("lookup", failed ? "error" : window.code.isEmpty() ? "notfound" : "found", code, start, ms);
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         const qsizetype logged = window.log.size();
         start = QDateTime::currentMSecsSinceEpoch();
         clock.restart();
-        addToShelfList(window, components.view);
+        addToShelfList(window, components);
         ms = double(clock.nsecsElapsed()) / 1e6;
         const char* result = window.log.size() > logged ? "added"
                              : window.messages.value(0).startsWith(QStringLiteral("Produto já")) ? "listed"

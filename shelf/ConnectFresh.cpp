@@ -1,8 +1,8 @@
-#include "ConnectFresh.h"
+#include "shelf/ConnectFresh.h"
 
-#include "ConnectionSettings.h"
-#include "ShelfComponents.h"
-#include "TIBDatabase.h"
+#include "db/components/TIBDatabase.h"
+#include "db/settings/ConnectionSettings.h"
+#include "shelf/ShelfComponents.h"
 
 #include <QScopeGuard>
 

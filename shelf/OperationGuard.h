@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DatabaseError.h"
-#include "EntryWindow.h"
-#include "TIBDatabase.h"
+#include "db/components/TIBDatabase.h"
+#include "db/firebird/DatabaseError.h"
+#include "shelf/EntryWindow.h"
 
 #include <exception>
 

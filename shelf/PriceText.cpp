@@ -1,4 +1,4 @@
-#include "PriceText.h"
+#include "shelf/PriceText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "ProductLookup.h"
+#include "shelf/ProductLookup.h"
 
-#include "ConnectFresh.h"
-#include "EntryWindow.h"
-#include "OperationGuard.h"
-#include "ShelfComponents.h"
-#include "TIBDatabase.h"
-#include "TIBQuery.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TIBQuery.h"
+#include "shelf/ConnectFresh.h"
+#include "shelf/EntryWindow.h"
+#include "shelf/OperationGuard.h"
+#include "shelf/ShelfComponents.h"
 
 namespace {
 

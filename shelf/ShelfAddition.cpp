@@ -1,14 +1,14 @@
-#include "ShelfAddition.h"
+#include "shelf/ShelfAddition.h"
 
-#include "ConnectFresh.h"
-#include "EntryWindow.h"
-#include "OperationGuard.h"
-#include "ShelfComponents.h"
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBDatabase.h"
-#include "TIBQuery.h"
-#include "TIBTransaction.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDataSet.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TIBQuery.h"
+#include "db/components/TIBTransaction.h"
+#include "shelf/ConnectFresh.h"
+#include "shelf/EntryWindow.h"
+#include "shelf/OperationGuard.h"
+#include "shelf/ShelfComponents.h"
 
 #include <QDateTime>
 

@@ -1,28 +1,22 @@
-#include "ShelfComponents.h"
+#include "shelf/ShelfComponents.h"
 
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBDatabase.h"
-#include "TIBQuery.h"
-#include "TIBTransaction.h"
-
-void configureShelfComponents(ShelfComponents& c)
+ShelfComponents::ShelfComponents()
 {
-    c.IBDatabase1.LoginPrompt = false;
-    c.IBDatabase1.setDefaultTransaction(&c.IBTransaction1);
+    IBDatabase1.LoginPrompt = false;
+    IBDatabase1.setDefaultTransaction(&IBTransaction1);
 
     // Read-committed, reading the latest committed version of a row. A row
     // that another station holds uncommitted is waited for, but not for
     // ever: the window would stay frozen until that station commits.
-    c.IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+    IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                QStringLiteral("lock_timeout=%1").arg(kLockTimeoutSeconds)};
 
-    c.IBQuery1.CachedUpdates = true;
-    c.IBQuery1.BufferChunks = 1000;
-    c.IBQuery1.ParamCheck = true;
-    c.IBQuery1.UniDirectional = false;
+    IBQuery1.CachedUpdates = true;
+    IBQuery1.BufferChunks = 1000;
+    IBQuery1.ParamCheck = true;
+    IBQuery1.UniDirectional = false;
 
-    TIBDataSet& d = c.IBDataSet1;
+    TIBDataSet& d = IBDataSet1;
     d.CachedUpdates = true;
     d.BufferChunks = 1000;
     d.ParamCheck = true;
@@ -47,5 +41,5 @@ void configureShelfComponents(ShelfComponents& c)
     d.RefreshSQL.Add(QStringLiteral("select GON_PRDCODIGO, GON_PRECO, GON_TIPO, DIG_USUARIO, DIG_DATAHORA, DIG_ESTACAO "
                                     "from GONDOLAS where GON_PRDCODIGO = :GON_PRDCODIGO"));
 
-    c.IBDataSet1GON_PRDCODIGO.setRequired(true);
+    IBDataSet1GON_PRDCODIGO.setRequired(true);
 }

@@ -1,7 +1,7 @@
 // gondola-config check against retail databases on the private server.
-#include "PasswordStore.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
+#include "db/settings/PasswordStore.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // Connecting, failing and recovering against the real engines.
-#include "ClientLibrary.h"
-#include "DatabaseError.h"
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBQuery.h"
-#include "TestConnection.h"
-#include "ServerReachability.h"
-#include "TestServer.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDataSet.h"
+#include "db/components/TIBQuery.h"
+#include "db/firebird/ClientLibrary.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/ServerAddress.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -68,6 +68,7 @@ private slots:
     void embeddedEngineOnPlainPath();
     void plainPathOnWindowsNamesAServerLocation();
     void closeCommitsAndCanRepeat();
+    void statementsKeptForTheirOrigin();
     void refusedConnections_data();
     void refusedConnections();
     void missingClientLibrary();
@@ -137,6 +138,35 @@ void TestConnectionLifecycle::closeCommitsAndCanRepeat()
     c.database.Open();
     QCOMPARE(oneValue(c, QStringLiteral("select count(*) from GONDOLAS")), QStringLiteral("1"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, c.database.setDatabaseName(QStringLiteral("elsewhere:/x.fdb")));
+}
+
+void TestConnectionLifecycle::statementsKeptForTheirOrigin()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db);
+    const QString sql = QStringLiteral("select count(*) from RDB$DATABASE");
+    QCOMPARE(oneValue(c, sql), QStringLiteral("1"));
+    const StatementOrigin admin = c.database.connection().origin();
+    QCOMPARE(admin.location, db.location());
+    QCOMPARE(admin.user, TestServer::user());
+    // The server's own version line, as "LI-V3.0.11.33703 Firebird 3.0".
+    QVERIFY2(admin.server.contains(QStringLiteral("V%1.").arg(TestServer::majorVersion())), qPrintable(admin.server));
+    QVERIFY(c.database.statements().find(admin, sql));
+
+    // Another user on the same database: what was kept for the first is not
+    // taken for the second, and goes once the second's is kept.
+    c.database.Close();
+    c.database.Params = {QStringLiteral("user_name=%1").arg(TestServer::clerkUser()),
+                         QStringLiteral("password=%1").arg(TestServer::clerkPassword()),
+                         QStringLiteral("lc_ctype=WIN1252")};
+    c.database.Open();
+    const StatementOrigin clerk = c.database.connection().origin();
+    QCOMPARE(clerk.user, TestServer::clerkUser());
+    QCOMPARE(clerk.server, admin.server);
+    QVERIFY(!c.database.statements().find(clerk, sql));
+    QCOMPARE(oneValue(c, sql), QStringLiteral("1"));
+    QVERIFY(c.database.statements().find(clerk, sql));
+    QVERIFY(!c.database.statements().find(admin, sql));
 }
 
 void TestConnectionLifecycle::refusedConnections_data()

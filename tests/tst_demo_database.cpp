@@ -1,11 +1,11 @@
 // The demo database that tools/demo makes: well formed, and the window
 // finds its products.
-#include "ConnectionSettings.h"
-#include "ProductLookup.h"
-#include "HeadlessEntryWindow.h"
-#include "ShelfAddition.h"
-#include "TIBQuery.h"
-#include "StandaloneComponents.h"
+#include "db/components/TIBQuery.h"
+#include "db/settings/ConnectionSettings.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/HeadlessEntryWindow.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -37,7 +37,7 @@ private:
     QStringList column(const QString& sql);
     QTemporaryDir m_dir;
     QString m_path;
-    std::unique_ptr<StandaloneComponents> m_components;
+    std::unique_ptr<ShelfComponents> m_components;
 };
 
 void TestDemoDatabase::initTestCase()
@@ -52,7 +52,7 @@ void TestDemoDatabase::initTestCase()
     settings.location = m_path;
     settings.user = QStringLiteral("SYSDBA");
     settings.save();
-    m_components = std::make_unique<StandaloneComponents>();
+    m_components = std::make_unique<ShelfComponents>();
 }
 
 QStringList TestDemoDatabase::column(const QString& sql)
@@ -107,11 +107,11 @@ void TestDemoDatabase::windowFindsAndAddsAProduct()
 {
     HeadlessEntryWindow window;
     window.scan(QStringLiteral("7891000010013"));
-    lookupProduct(window, m_components->view);
+    lookupProduct(window, *m_components);
     QCOMPARE(window.code, QStringLiteral("1001"));
     QCOMPARE(window.description, QStringLiteral("Pão Francês kg"));
     QCOMPARE(window.priceValue(), 4.0);
-    addToShelfList(window, m_components->view);
+    addToShelfList(window, *m_components);
     QVERIFY2(window.messages.isEmpty(), qPrintable(window.messages.join('|')));
     QCOMPARE(column(QStringLiteral("select GON_PRDCODIGO as v from GONDOLAS")), QStringList{"1001"});
 }
@@ -130,8 +130,8 @@ void TestDemoDatabase::eachDemoStartsWithAnEmptyList()
     // So the first barcode it suggests is added, not "já está na lista".
     HeadlessEntryWindow window;
     window.scan(QStringLiteral("7891000010013"));
-    lookupProduct(window, m_components->view);
-    addToShelfList(window, m_components->view);
+    lookupProduct(window, *m_components);
+    addToShelfList(window, *m_components);
     QVERIFY2(window.messages.isEmpty(), qPrintable(window.messages.join('|')));
 }
 

@@ -4,11 +4,11 @@
 // dialog is reported as a locked keyring; either way the window has the
 // keyboard again afterwards. tools/xvfb-run-here runs it, with a window
 // manager.
-#include "TestDatabase.h"
-#include "TestServer.h"
-#include "TestSettingsScope.h"
-#include "TsEdit.h"
-#include "Unit1.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
+#include "ui/TsEdit.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

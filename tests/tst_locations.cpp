@@ -1,4 +1,4 @@
-#include "ServerReachability.h"
+#include "db/firebird/ServerAddress.h"
 
 #include <QtTest>
 

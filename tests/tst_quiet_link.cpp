@@ -2,14 +2,14 @@
 // branch office's link does: every wait for the server is bounded, the
 // entry is kept, nothing is lost or doubled, and the next operation works
 // once the link is back.
-#include "HeadlessEntryWindow.h"
-#include "ProductLookup.h"
-#include "QuietProxy.h"
-#include "ShelfAddition.h"
-#include "StandaloneComponents.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
-#include "TestSettingsScope.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/HeadlessEntryWindow.h"
+#include "tests/support/QuietProxy.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<QuietProxy> m_proxy;
     std::unique_ptr<TestSettingsScope> m_settings;
-    std::unique_ptr<StandaloneComponents> m_components;
+    std::unique_ptr<ShelfComponents> m_components;
     HeadlessEntryWindow m_window;
 };
 
@@ -63,7 +63,7 @@ void TestQuietLink::init()
     m_proxy = std::make_unique<QuietProxy>(TestServer::address());
     m_settings = std::make_unique<TestSettingsScope>(*m_db, TestServer::password(),
                                                      m_proxy->address() + m_db->location().mid(TestServer::address().size()));
-    m_components = std::make_unique<StandaloneComponents>();
+    m_components = std::make_unique<ShelfComponents>();
     m_components->IBDatabase1.setAnswerTimeoutSeconds(kShortBound);
     // The server's own wait for a held row, shortened alike.
     m_components->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
@@ -81,13 +81,13 @@ void TestQuietLink::cleanup()
 
 void TestQuietLink::lookupGivesUpAfterTheDefaultBound()
 {
-    StandaloneComponents fresh;
+    ShelfComponents fresh;
     // The first answer comes through; the attach's own waits find silence.
     m_proxy->setQuietAfter(1);
     m_window.scan(kBarcode);
     QElapsedTimer clock;
     clock.start();
-    lookupProduct(m_window, fresh.view);
+    lookupProduct(m_window, fresh);
     const qint64 waited = clock.elapsed();
     QVERIFY2(waited >= 15000 && waited < 20000, qPrintable(QString::number(waited)));
     QCOMPARE(m_window.messages.size(), 1);
@@ -103,7 +103,7 @@ void TestQuietLink::everyWaitOfTheLookupIsBounded()
 {
     const int bursts = burstsOf([&] {
         m_window.scan(kBarcode);
-        lookupProduct(m_window, m_components->view);
+        lookupProduct(m_window, *m_components);
     });
     QCOMPARE(m_window.code, QStringLiteral("101"));
     for (int quietAfter = 0; quietAfter < bursts; ++quietAfter) {
@@ -112,7 +112,7 @@ void TestQuietLink::everyWaitOfTheLookupIsBounded()
         m_window.scan(kBarcode);
         QElapsedTimer clock;
         clock.start();
-        lookupProduct(m_window, m_components->view);
+        lookupProduct(m_window, *m_components);
         QVERIFY2(clock.elapsed() < (kShortBound + 3) * 1000, qPrintable(phase));
         QVERIFY2(!m_components->IBDatabase1.Connected(), qPrintable(phase));
         // Either the product came through before the silence, or the
@@ -128,7 +128,7 @@ void TestQuietLink::everyWaitOfTheLookupIsBounded()
         // The link is back: the next scan works.
         m_proxy->setQuietAfter(-1);
         m_window.scan(kBarcode);
-        lookupProduct(m_window, m_components->view);
+        lookupProduct(m_window, *m_components);
         QVERIFY2(m_window.messages.isEmpty(), qPrintable(phase + ": " + m_window.messages.join('|')));
         QCOMPARE(m_window.code, QStringLiteral("101"));
     }
@@ -137,21 +137,21 @@ void TestQuietLink::everyWaitOfTheLookupIsBounded()
 void TestQuietLink::everyWaitOfTheAdditionIsBounded()
 {
     m_window.scan(kBarcode);
-    lookupProduct(m_window, m_components->view);
-    const int bursts = burstsOf([&] { addToShelfList(m_window, m_components->view); });
+    lookupProduct(m_window, *m_components);
+    const int bursts = burstsOf([&] { addToShelfList(m_window, *m_components); });
     QCOMPARE(m_window.log.size(), 2);
     for (int quietAfter = 0; quietAfter < bursts; ++quietAfter) {
         const QString phase = QStringLiteral("quiet after %1 of %2 round trips").arg(quietAfter).arg(bursts);
         m_db->run(QStringLiteral("delete from GONDOLAS; commit;"));
         m_window = HeadlessEntryWindow();
         m_window.scan(kBarcode);
-        lookupProduct(m_window, m_components->view);
+        lookupProduct(m_window, *m_components);
         QCOMPARE(m_window.code, QStringLiteral("101"));
 
         m_proxy->setQuietAfter(quietAfter);
         QElapsedTimer clock;
         clock.start();
-        addToShelfList(m_window, m_components->view);
+        addToShelfList(m_window, *m_components);
         QVERIFY2(clock.elapsed() < (kShortBound + 1 + 3) * 1000, qPrintable(phase));
         QVERIFY2(!m_components->IBDatabase1.Connected(), qPrintable(phase));
         if (m_window.messages.isEmpty()) {
@@ -174,7 +174,7 @@ void TestQuietLink::everyWaitOfTheAdditionIsBounded()
         m_proxy->setQuietAfter(-1);
         const int before = rows();
         m_window.messages.clear();
-        addToShelfList(m_window, m_components->view);
+        addToShelfList(m_window, *m_components);
         QCOMPARE(rows(), 1);
         const QStringList expected =
             before == 1 ? QStringList{QStringLiteral("Produto já está na lista para emitir etiqueta.")} : QStringList{};

@@ -1,13 +1,13 @@
 // What the database layer sends to the server, counted on the wire: the
 // rules by which it spares round trips over a slow link, each with the
 // same rows as a result.
-#include "DatabaseError.h"
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBQuery.h"
-#include "TestConnection.h"
-#include "TestServer.h"
-#include "WireCapture.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDataSet.h"
+#include "db/components/TIBQuery.h"
+#include "db/firebird/DatabaseError.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/WireCapture.h"
 
 #include <QtTest>
 

@@ -1,18 +1,17 @@
 // The lookup and the addition, driven through the window operations, over
 // a real retail database on the private server.
-#include "PasswordStore.h"
-#include "ProductLookup.h"
-#include "HeadlessEntryWindow.h"
-#include "ShelfAddition.h"
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "ShelfComponents.h"
-#include "TIBQuery.h"
-#include "TestConnection.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
-#include "TestSettingsScope.h"
-#include "StandaloneComponents.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDataSet.h"
+#include "db/components/TIBQuery.h"
+#include "db/settings/PasswordStore.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/HeadlessEntryWindow.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
 
 #include <QtTest>
 #include <ctime>
@@ -57,12 +56,12 @@ private:
     void scan(const QString& barcode)
     {
         m_window.scan(barcode);
-        lookupProduct(m_window, m_components->view);
+        lookupProduct(m_window, *m_components);
     }
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TestSettingsScope> m_settings;
-    std::unique_ptr<StandaloneComponents> m_components;
+    std::unique_ptr<ShelfComponents> m_components;
     HeadlessEntryWindow m_window;
 };
 
@@ -77,7 +76,7 @@ void TestScanCycle::init()
 {
     m_db = std::make_unique<TestDatabase>(QStringLiteral("retail.sql"));
     m_settings = std::make_unique<TestSettingsScope>(*m_db);
-    m_components = std::make_unique<StandaloneComponents>();
+    m_components = std::make_unique<ShelfComponents>();
     m_window = HeadlessEntryWindow();
 }
 
@@ -218,7 +217,7 @@ void TestScanCycle::retailColumnTypes()
     QCOMPARE(m_window.description, description);
     QCOMPARE(m_window.price, price);
 
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(m_window.log.value(1), QStringLiteral("       Código Interno: %1 - Preço:%2").arg(code, price));
     TestConnection check(db);
@@ -262,7 +261,7 @@ void TestScanCycle::entryTimeIsTheRealInstant()
     TestSettingsScope settings(db);
     scan(QStringLiteral("7891000100103"));
     const QDateTime before = (utc ? QDateTime::currentDateTimeUtc() : QDateTime::currentDateTime()).addSecs(-2);
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     const QDateTime after = (utc ? QDateTime::currentDateTimeUtc() : QDateTime::currentDateTime()).addSecs(2);
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
 
@@ -291,7 +290,7 @@ void TestScanCycle::refusedBeforeTheDatabase()
     scan(barcode);
     m_window.messages.clear();
     m_window.focusOnBarcode = false;
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QCOMPARE(m_window.messages, QStringList{message});
     QVERIFY(m_window.focusOnBarcode);
     QVERIFY(m_window.log.isEmpty());
@@ -302,7 +301,7 @@ void TestScanCycle::additionWritesTheRowOnceAndLogs()
 {
     scan(QStringLiteral("7891000200209"));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
@@ -328,7 +327,7 @@ void TestScanCycle::productAlreadyListed()
 {
     m_db->run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO) values (101, 15.9); commit;"));
     scan(QStringLiteral("7891000100103"));
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QCOMPARE(m_window.messages, QStringList{QStringLiteral("Produto já está na lista para emitir etiqueta.")});
     QCOMPARE(rows(), 1);
     QVERIFY(m_window.log.isEmpty());
@@ -343,7 +342,7 @@ void TestScanCycle::serverDownAtConfirmThenBack()
     scan(QStringLiteral("7891000400401"));
     QCOMPARE(m_window.code, QStringLiteral("104"));
     TestServer::kill();
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     TestServer::start();
     QCOMPARE(m_window.messages.size(), 1);
     QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
@@ -356,7 +355,7 @@ void TestScanCycle::serverDownAtConfirmThenBack()
     QCOMPARE(rows(), 0);
 
     m_window.messages.clear();
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(rows(QStringLiteral("GON_PRDCODIGO = 104")), 1);
     QCOMPARE(m_window.log.size(), 2);
@@ -371,7 +370,7 @@ void TestScanCycle::serverRuleRefusesTheRow()
         "  IF (NEW.GON_PRDCODIGO = 101) THEN EXCEPTION EX_SEM_ETIQUETA;\nEND^\n"
         "SET TERM ; ^\nCOMMIT;"));
     scan(QStringLiteral("7891000100103"));
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QCOMPARE(m_window.messages.size(), 1);
     const QString message = m_window.messages.first();
     QVERIFY2(message.startsWith(QStringLiteral("Erro :")), qPrintable(message));
@@ -382,7 +381,7 @@ void TestScanCycle::serverRuleRefusesTheRow()
     QCOMPARE(rows(), 0);
     // The dataset's cached row from the failure is dropped on the next try.
     scan(QStringLiteral("7891000400401"));
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(m_db->scalar(QStringLiteral("select cast(list(GON_PRDCODIGO) as varchar(200)) from GONDOLAS;")), QStringLiteral("104"));
 }
@@ -397,7 +396,7 @@ void TestScanCycle::rowHeldByAnotherStationIsWaitedForBoundedly()
     scan(QStringLiteral("7891000100103"));
     QElapsedTimer clock;
     clock.start();
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     const qint64 waited = clock.elapsed();
     QVERIFY2(waited >= (kLockTimeoutSeconds - 1) * 1000 && waited < (kLockTimeoutSeconds + 5) * 1000,
              qPrintable(QString::number(waited)));
@@ -411,7 +410,7 @@ void TestScanCycle::rowHeldByAnotherStationIsWaitedForBoundedly()
     // Once the other station gives the row up, Confirmar adds it once.
     other.transaction.Rollback();
     m_window.messages.clear();
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(m_window.log.size(), 2);
     QCOMPARE(rows(QStringLiteral("GON_PRDCODIGO = 101")), 1);
@@ -435,9 +434,9 @@ void TestScanCycle::codeThatIsNotAnInteger()
     TestDatabase textCodes(QStringLiteral("retail_text_codes.sql"));
     TestSettingsScope settings(textCodes);
     m_window.scan(barcode);
-    lookupProduct(m_window, m_components->view);
+    lookupProduct(m_window, *m_components);
     QCOMPARE(m_window.code, code);
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     // A failed addition leaves its connection for the next one to close.
     m_components->IBDatabase1.Close();
     const QString rowsThere = textCodes.scalar(QStringLiteral("select cast(list(GON_PRDCODIGO) as varchar(200)) from GONDOLAS;"));
@@ -566,7 +565,7 @@ void TestScanCycle::noConnectionWhileAnErrorIsShown()
     scan(QStringLiteral("7891000100103"));
     if (atConfirm) {
         QCOMPARE(m_window.code, QStringLiteral("101"));
-        addToShelfList(m_window, m_components->view);
+        addToShelfList(m_window, *m_components);
     }
     QCOMPARE(m_window.messages.size(), 1);
     QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
@@ -578,7 +577,7 @@ void TestScanCycle::noConnectionWhileAnErrorIsShown()
 void TestScanCycle::passwordIsNotKeptAfterTheConnect()
 {
     scan(QStringLiteral("7891000100103"));
-    addToShelfList(m_window, m_components->view);
+    addToShelfList(m_window, *m_components);
     QCOMPARE(m_window.log.size(), 2);
     for (const QString& line : m_components->IBDatabase1.Params)
         QVERIFY2(!line.contains(TestServer::password()) && !line.startsWith(QStringLiteral("password")), qPrintable(line));

@@ -1,12 +1,12 @@
 // The whole cycle in the real window, typed as a keyboard-wedge scanner
 // types: the digits, Enter; then Enter on Confirmar.
-#include "TestDatabase.h"
-#include "TestServer.h"
-#include "TestSettingsScope.h"
-#include "TsBitBtn.h"
-#include "TsEdit.h"
-#include "TsMemo.h"
-#include "Unit1.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
+#include "ui/TsBitBtn.h"
+#include "ui/TsEdit.h"
+#include "ui/TsMemo.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QMessageBox>

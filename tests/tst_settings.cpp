@@ -1,10 +1,10 @@
 // The connection settings: the INI file, the credential store (a real
 // Secret Service on a private D-Bus session on Linux, the Credential
 // Manager on Windows) and gondola-config.
-#include "ConnectionSettings.h"
-#include "DatabaseError.h"
-#include "PasswordStore.h"
-#include "ServerReachability.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/settings/ConnectionSettings.h"
+#include "db/settings/PasswordStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

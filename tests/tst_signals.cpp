@@ -1,12 +1,12 @@
 // SIGTERM (the desktop session ending) and SIGINT (Ctrl+C in a terminal)
 // close the window as its close button does, after the Firebird client has
 // been loaded and used, and leave that client working.
-#include "CloseOnSignal.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
-#include "TestSettingsScope.h"
-#include "TsEdit.h"
-#include "Unit1.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
+#include "ui/CloseOnSignal.h"
+#include "ui/TsEdit.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QtTest>

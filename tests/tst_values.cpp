@@ -1,10 +1,10 @@
 // Values both ways between the program and real databases of both dialects.
-#include "DatabaseError.h"
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBQuery.h"
-#include "TestConnection.h"
-#include "TestServer.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDataSet.h"
+#include "db/components/TIBQuery.h"
+#include "db/firebird/DatabaseError.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestServer.h"
 
 #include <QtTest>
 #include <map>

@@ -1,6 +1,6 @@
 // The Windows-1252 table, both ways, without a server.
-#include "DatabaseError.h"
-#include "Win1252.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/Win1252.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // The entry window with real widgets and real key events.
-#include "PriceText.h"
-#include "TsBitBtn.h"
-#include "TsCalcEdit.h"
-#include "TsEdit.h"
-#include "TsLabel.h"
-#include "TsMemo.h"
-#include "Unit1.h"
+#include "shelf/PriceText.h"
+#include "ui/TsBitBtn.h"
+#include "ui/TsCalcEdit.h"
+#include "ui/TsEdit.h"
+#include "ui/TsLabel.h"
+#include "ui/TsMemo.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLineEdit>

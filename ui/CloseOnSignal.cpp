@@ -1,4 +1,4 @@
-#include "CloseOnSignal.h"
+#include "ui/CloseOnSignal.h"
 
 #include <QWidget>
 

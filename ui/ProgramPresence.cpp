@@ -1,4 +1,4 @@
-#include "ProgramPresence.h"
+#include "ui/ProgramPresence.h"
 
 #ifdef _WIN32
 #include <windows.h>

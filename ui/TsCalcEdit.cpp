@@ -1,6 +1,6 @@
-#include "TsCalcEdit.h"
+#include "ui/TsCalcEdit.h"
 
-#include "PriceText.h"
+#include "shelf/PriceText.h"
 
 #include <QLineEdit>
 #include <QResizeEvent>

@@ -1,13 +1,13 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "BusyCursor.h"
-#include "ProductLookup.h"
-#include "ShelfAddition.h"
-#include "TsBitBtn.h"
-#include "TsCalcEdit.h"
-#include "TsEdit.h"
-#include "TsLabel.h"
-#include "TsMemo.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
+#include "ui/BusyCursor.h"
+#include "ui/TsBitBtn.h"
+#include "ui/TsCalcEdit.h"
+#include "ui/TsEdit.h"
+#include "ui/TsLabel.h"
+#include "ui/TsMemo.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -75,25 +75,15 @@ void placeCaption(QLabel* label, int left, int top, int width, int height)
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), IBDataSet1(&IBDatabase1, &IBTransaction1), IBQuery1(&IBDatabase1, &IBTransaction1),
-      IBDataSet1GON_PRDCODIGO(&IBDataSet1, QStringLiteral("GON_PRDCODIGO")),
-      IBDataSet1GON_PRECO(&IBDataSet1, QStringLiteral("GON_PRECO")),
-      IBDataSet1GON_TIPO(&IBDataSet1, QStringLiteral("GON_TIPO"), 1),
-      IBDataSet1DIG_USUARIO(&IBDataSet1, QStringLiteral("DIG_USUARIO"), 15),
-      IBDataSet1DIG_DATAHORA(&IBDataSet1, QStringLiteral("DIG_DATAHORA")),
-      IBDataSet1DIG_ESTACAO(&IBDataSet1, QStringLiteral("DIG_ESTACAO"), 20),
-      m_components{IBDatabase1,         IBTransaction1,        IBDataSet1,           IBQuery1,
-                   IBDataSet1GON_PRDCODIGO, IBDataSet1GON_PRECO, IBDataSet1GON_TIPO, IBDataSet1DIG_USUARIO,
-                   IBDataSet1DIG_DATAHORA, IBDataSet1DIG_ESTACAO}
+    : QWidget(parent)
 {
-    configureShelfComponents(m_components);
     createControls();
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
     connect(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(sBitBtn1); });
 }
 
 // The controls go with the window (Qt parents); the database components
-// are members and close their connection on the way out. The focus moves
+// (the ShelfComponents base) close their connection on the way out. The focus moves
 // while the controls go, which must not start a lookup.
 TForm1::~TForm1() { disconnect(m_focusWatch); }
 
@@ -272,7 +262,7 @@ void TForm1::sEdit1Exit(QObject* /*Sender*/)
 {
     {
         BusyCursor busy;
-        lookupProduct(*this, m_components);
+        lookupProduct(*this, *this);
     }
     takeKeyboardBack();
 }
@@ -281,7 +271,7 @@ void TForm1::sBitBtn1Click(QObject* /*Sender*/)
 {
     {
         BusyCursor busy;
-        addToShelfList(*this, m_components);
+        addToShelfList(*this, *this);
     }
     takeKeyboardBack();
 }

@@ -1,12 +1,7 @@
 #pragma once
 
-#include "EntryWindow.h"
-#include "ShelfComponents.h"
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBDatabase.h"
-#include "TIBQuery.h"
-#include "TIBTransaction.h"
+#include "shelf/EntryWindow.h"
+#include "shelf/ShelfComponents.h"
 
 #include <QWidget>
 
@@ -20,8 +15,10 @@ class TsMemo;
 inline const QString kApplicationTitle = QStringLiteral("Etiquetas de Gôndola");
 
 // The entry window: scan a barcode, see the product, confirm it onto the
-// shelf-label list. It owns every control and database component.
-class TForm1 : public QWidget, public EntryWindow {
+// shelf-label list. It owns every control, and is the owner of its database
+// components (IBDatabase1, IBTransaction1, IBDataSet1, IBQuery1 and the
+// dataset's fields), which it hands to the lookup and the addition.
+class TForm1 : public QWidget, public EntryWindow, public ShelfComponents {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -34,18 +31,8 @@ public:
     TsEdit* sEdit3;
     TsMemo* sMemo1;
     TsLabel* sLabel2;
-    TIBDatabase IBDatabase1;
-    TIBTransaction IBTransaction1;
-    TIBDataSet IBDataSet1;
     TsCalcEdit* sCalcEdit1;
     TsLabel* sLabel3;
-    TIBQuery IBQuery1;
-    TIntegerField IBDataSet1GON_PRDCODIGO;
-    TFloatField IBDataSet1GON_PRECO;
-    TIBStringField IBDataSet1GON_TIPO;
-    TIBStringField IBDataSet1DIG_USUARIO;
-    TDateTimeField IBDataSet1DIG_DATAHORA;
-    TIBStringField IBDataSet1DIG_ESTACAO;
 
     // Opens centred on its screen and wholly on it, smaller than designed
     // where the screen is (down to its controls).
@@ -81,7 +68,6 @@ private:
     void takeKeyboardBack();
     bool filterConfirmMouse(QEvent* event);
 
-    ShelfComponents m_components;
     QMetaObject::Connection m_focusWatch;
     int m_boxesShown = 0;
     int m_boxesAtFocus = 0;

@@ -1,6 +1,6 @@
-#include "ServerReachability.h"
+#include "db/components/ServerReachability.h"
 
-#include "ServerAddress.h"
+#include "db/firebird/ServerAddress.h"
 
 #include <QTcpSocket>
 

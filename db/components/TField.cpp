@@ -1,7 +1,7 @@
-#include "TField.h"
+#include "db/components/TField.h"
 
-#include "DatabaseError.h"
-#include "TIBDataSet.h"
+#include "db/components/TIBDataSet.h"
+#include "db/firebird/DatabaseError.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlValue.h"
+#include "db/firebird/SqlValue.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "TIBDataSet.h"
+#include "db/components/TIBDataSet.h"
 
-#include "TField.h"
-#include "TIBTransaction.h"
+#include "db/components/TField.h"
+#include "db/components/TIBTransaction.h"
 
 #include <algorithm>
 
@@ -68,7 +68,7 @@ void TIBDataSet::runSelect()
         return;
     if (!m_database || !m_transaction)
         throw m_database ? transactionGone() : connectionGone();
-    auto select = std::make_unique<Statement>(*m_database, *m_transaction);
+    auto select = std::make_unique<Statement>(m_database->connection(), *m_transaction);
     select->prepare(SelectSQL.Text());
     if (!select->parameterNames().isEmpty())
         throw DatabaseError(QStringLiteral("O comando de seleção do conjunto de dados não pode ter parâmetros."));
@@ -140,11 +140,11 @@ void TIBDataSet::ApplyUpdates()
         throw connectionGone();
     if (!m_transaction)
         throw transactionGone();
-    Statement insert(*m_database, *m_transaction);
+    Statement insert(m_database->connection(), *m_transaction);
     // An insert that ran before goes to the server with its values in one
     // call, without a prepare of its own.
     const QString sql = InsertSQL.Text();
-    insert.prepareOrAdopt(sql);
+    insert.prepareOrAdopt(sql, m_database->statements());
     while (!m_pending.empty()) {
         const std::vector<SqlValue>& row = m_pending.front();
         std::vector<SqlValue> values;
@@ -163,10 +163,10 @@ void TIBDataSet::ApplyUpdates()
             // the table may have changed since. Asked afresh, and tried once
             // more; the server's own refusals stand as they are.
             if (insert.prepared() || error.code() != 0) {
-                m_database->forgetStatement(sql);
+                m_database->statements().forget(sql);
                 throw;
             }
-            insert.refresh(sql);
+            insert.refresh(sql, m_database->statements());
             insert.execute(values);
         }
         m_pending.erase(m_pending.begin());

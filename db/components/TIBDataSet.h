@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Statement.h"
-#include "TIBDatabase.h"
-#include "TStrings.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TStrings.h"
+#include "db/firebird/Statement.h"
 
 #include <memory>
 #include <vector>

@@ -1,17 +1,13 @@
-#include "TIBDatabase.h"
+#include "db/components/TIBDatabase.h"
 
-#include "AttachSockets.h"
-#include "ClientLibrary.h"
-#include "ServerReachability.h"
-#include "ServerWait.h"
-#include "TIBTransaction.h"
+#include "db/components/ServerReachability.h"
+#include "db/components/TIBTransaction.h"
+#include "db/firebird/ServerAddress.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -44,7 +40,7 @@ DatabaseError transactionGone()
     return DatabaseError(QStringLiteral("A transação deste conjunto de dados não existe mais."));
 }
 
-TIBDatabase::TIBDatabase(ClientLibrary* library) : m_library(library) {}
+TIBDatabase::TIBDatabase(ClientLibrary* library) : m_connection(library) {}
 
 TIBDatabase::~TIBDatabase()
 {
@@ -55,11 +51,6 @@ TIBDatabase::~TIBDatabase()
         link->forgetDatabase();
 }
 
-Firebird::IMaster* TIBDatabase::master() const
-{
-    return (m_library ? *m_library : ClientLibrary::system()).master();
-}
-
 void TIBDatabase::setDatabaseName(const QString& name)
 {
     if (name == m_databaseName)
@@ -67,21 +58,7 @@ void TIBDatabase::setDatabaseName(const QString& name)
     if (Connected())
         throw DatabaseError(QStringLiteral("Não é possível mudar o banco de dados com a conexão aberta."));
     m_databaseName = name;
-    m_statements.clear();
 }
-
-const StatementDescription* TIBDatabase::knownStatement(const QString& sql) const
-{
-    const auto found = m_statements.find(sql);
-    return found == m_statements.end() ? nullptr : &found->second;
-}
-
-void TIBDatabase::rememberStatement(const QString& sql, const StatementDescription& description)
-{
-    m_statements[sql] = description;
-}
-
-void TIBDatabase::forgetStatement(const QString& sql) { m_statements.erase(sql); }
 
 void TIBDatabase::setDefaultTransaction(TIBTransaction* transaction)
 {
@@ -90,7 +67,7 @@ void TIBDatabase::setDefaultTransaction(TIBTransaction* transaction)
         transaction->setDefaultDatabase(this);
 }
 
-QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
+QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master, QString& user) const
 {
     FbStatus status(master);
     FbDisposable<Firebird::IXpbBuilder> dpb(
@@ -105,9 +82,10 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString name = line.left(equals).trimmed().toLower();
         QString value = equals < 0 ? QString() : line.mid(equals + 1);
-        if (name == QLatin1String("user_name"))
+        if (name == QLatin1String("user_name")) {
             dpb->insertString(status.get(), isc_dpb_user_name, value.toUtf8().constData());
-        else if (name == QLatin1String("password")) {
+            user = value;
+        } else if (name == QLatin1String("password")) {
             QByteArray secret = value.toUtf8();
             dpb->insertString(status.get(), isc_dpb_password, secret.constData());
             secret.fill('\0');
@@ -122,8 +100,8 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
     }
-    if (m_answerTimeoutSeconds > 0)
-        dpb->insertInt(status.get(), isc_dpb_connect_timeout, m_answerTimeoutSeconds);
+    if (answerTimeoutSeconds() > 0)
+        dpb->insertInt(status.get(), isc_dpb_connect_timeout, answerTimeoutSeconds());
     // Firebird 4 and later hand their own types over in the forms this
     // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time
     // with its zone as a plain one in the session's zone. That zone is the
@@ -138,24 +116,6 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master) const
     return QByteArray(reinterpret_cast<const char*>(buffer), int(length));
 }
 
-unsigned TIBDatabase::readDialect(Firebird::IMaster* master)
-{
-    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
-    unsigned char reply[32] = {};
-    FbStatus status(master);
-    ServerWait wait(*this);
-    m_attachment->getInfo(status.get(), sizeof items, items, sizeof reply, reply);
-    wait.check(status);
-    // Reply: tag, 2-byte little-endian length, value of that length.
-    if (reply[0] != isc_info_db_sql_dialect)
-        return 3;
-    const unsigned length = unsigned(reply[1]) | (unsigned(reply[2]) << 8);
-    unsigned value = 0;
-    for (unsigned i = 0; i < length && i < 4; ++i)
-        value |= unsigned(reply[3 + i]) << (8 * i);
-    return value == 1 ? 1 : 3;
-}
-
 void TIBDatabase::Open()
 {
     if (Connected())
@@ -167,58 +127,13 @@ void TIBDatabase::Open()
         throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
     if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
         throw plainPathNeedsAServer(m_databaseName);
-    Firebird::IMaster* fb = master();
-    dpb = parameterBlock(fb);
-    const QByteArray name = m_databaseName.toUtf8();
-    const ServerAddress address = serverAddressOf(m_databaseName);
-    m_watched = !isPlainLocalPath(m_databaseName);
-    m_abandoned = false;
+    QString user;
+    dpb = parameterBlock(master(), user);
 
     // The client waits for the operating system's TCP time-out (minutes)
     // on a host that drops the connection; the window would hang that long.
-    ensureServerReachable(m_databaseName, m_answerTimeoutSeconds);
-
-    FbStatus status(fb);
-    FbRef<Firebird::IProvider> provider(fb->getDispatcher());
-    QElapsedTimer clock;
-    clock.start();
-    Firebird::IAttachment* attachment = nullptr;
-    {
-        // Only a watched attach can be aborted: the embedded engine waits on
-        // no network, and its scan of the process's sockets would be wasted.
-        const std::optional<AttachSockets> sockets =
-            m_watched ? std::optional<AttachSockets>(std::in_place, address.portNumber()) : std::nullopt;
-        ServerWait wait(*this, [&sockets] {
-            if (sockets)
-                sockets->shutDown();
-        });
-        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(dpb.size()),
-                                              reinterpret_cast<const unsigned char*>(dpb.constData()));
-        if (wait.aborted()) {
-            if (attachment)
-                attachment->release();
-            throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
-        }
-    }
-    try {
-        status.check();
-    } catch (const DatabaseError& error) {
-        // A server that took the connection and never answered (frozen, or
-        // not a Firebird server) ends in the client's connect time-out,
-        // which it reports as a rejected connection.
-        const bool silent = error.code() == isc_connect_reject || error.code() == isc_network_error
-                            || error.code() == isc_net_read_err;
-        if (silent && m_answerTimeoutSeconds > 0 && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500)
-            throw serverDidNotAnswer(address, m_answerTimeoutSeconds);
-        throw;
-    }
-    m_attachment.reset(attachment);
-    try {
-        m_dialect = readDialect(fb);
-    } catch (const DatabaseError&) {
-        Close();
-        throw;
-    }
+    ensureServerReachable(m_databaseName, answerTimeoutSeconds());
+    m_connection.attach(m_databaseName, dpb, user);
 }
 
 void TIBDatabase::wipePassword()
@@ -236,32 +151,13 @@ void TIBDatabase::wipePassword()
 
 void TIBDatabase::Close() noexcept
 {
-    if (!m_attachment)
+    if (!Connected())
         return;
     for (DataSetLink* link : std::vector<DataSetLink*>(m_dataSets))
         link->closeForDisconnect();
     if (m_defaultTransaction)
         m_defaultTransaction->endQuietly();
-    Firebird::IMaster* fb = nullptr;
-    try {
-        fb = master();
-    } catch (...) {
-    }
-    if (fb) {
-        FbStatus status(fb);
-        bool detached = false;
-        try {
-            ServerWait wait(*this);
-            m_attachment->detach(status.get());
-            detached = !wait.aborted() && !status.failed();
-        } catch (...) {
-        }
-        if (detached) {
-            m_attachment.forget();
-            return;
-        }
-    }
-    m_attachment.reset();
+    m_connection.detach();
 }
 
 void TIBDatabase::registerDataSet(DataSetLink* link) { m_dataSets.push_back(link); }

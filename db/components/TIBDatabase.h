@@ -1,11 +1,10 @@
 #pragma once
 
-#include "FbHandle.h"
-#include "StatementDescription.h"
+#include "db/firebird/Connection.h"
+#include "db/firebird/StatementCache.h"
 
 #include <QString>
 #include <QStringList>
-#include <map>
 #include <vector>
 
 class ClientLibrary;
@@ -54,15 +53,8 @@ public:
     // How long a server may leave the program waiting: to accept the
     // network connection, and then for each answer. A call that waits
     // longer is aborted with the connection (see ServerWait.h).
-    int answerTimeoutSeconds() const { return m_answerTimeoutSeconds; }
-    void setAnswerTimeoutSeconds(int seconds) { m_answerTimeoutSeconds = seconds; }
-    // Whether calls are watched: a server on the network, not a file the
-    // embedded engine opens.
-    bool watched() const { return m_watched; }
-    // Whether a call on this connection was aborted for waiting too long:
-    // every later failure on it is that one. Cleared by the next Open.
-    bool abandoned() const { return m_abandoned; }
-    void markAbandoned() { m_abandoned = true; }
+    int answerTimeoutSeconds() const { return m_connection.answerTimeoutSeconds(); }
+    void setAnswerTimeoutSeconds(int seconds) { m_connection.setAnswerTimeoutSeconds(seconds); }
 
     // Connects; does nothing when connected already. Throws DatabaseError.
     void Open();
@@ -73,35 +65,28 @@ public:
     // Never throws: on a dead connection it lets go of everything, so the
     // next Open starts afresh.
     void Close() noexcept;
-    bool Connected() const { return bool(m_attachment); }
+    bool Connected() const { return m_connection.attached(); }
 
     // The database's own SQL dialect (1 or 3), read when connecting.
-    unsigned sqlDialect() const { return m_dialect; }
-    Firebird::IAttachment* attachment() const { return m_attachment.get(); }
+    unsigned sqlDialect() const { return m_connection.sqlDialect(); }
     // Throws DatabaseError when the client library is missing.
-    Firebird::IMaster* master() const;
+    Firebird::IMaster* master() const { return m_connection.master(); }
+    // The attachment underneath, for the statements run on it.
+    Connection& connection() { return m_connection; }
 
     // What the server said of each statement run on this database, kept
-    // from one connection to the next; forgotten when the location changes.
-    const StatementDescription* knownStatement(const QString& sql) const;
-    void rememberStatement(const QString& sql, const StatementDescription& description);
-    void forgetStatement(const QString& sql);
+    // from one connection to the next (see StatementCache.h).
+    StatementCache& statements() { return m_statements; }
 
     void registerDataSet(DataSetLink* link);
     void unregisterDataSet(DataSetLink* link);
 
 private:
-    QByteArray parameterBlock(Firebird::IMaster* master) const;
-    unsigned readDialect(Firebird::IMaster* master);
+    QByteArray parameterBlock(Firebird::IMaster* master, QString& user) const;
 
-    ClientLibrary* m_library;
     QString m_databaseName;
     TIBTransaction* m_defaultTransaction = nullptr;
-    int m_answerTimeoutSeconds = 15;
-    bool m_watched = false;
-    bool m_abandoned = false;
-    FbRef<Firebird::IAttachment> m_attachment;
-    unsigned m_dialect = 3;
+    Connection m_connection;
+    StatementCache m_statements;
     std::vector<DataSetLink*> m_dataSets;
-    std::map<QString, StatementDescription> m_statements;
 };

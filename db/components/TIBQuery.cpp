@@ -1,7 +1,7 @@
-#include "TIBQuery.h"
+#include "db/components/TIBQuery.h"
 
-#include "NamedParameters.h"
-#include "TIBTransaction.h"
+#include "db/components/TIBTransaction.h"
+#include "db/firebird/NamedParameters.h"
 
 TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
     : m_database(database), m_transaction(transaction)
@@ -61,10 +61,10 @@ void TIBQuery::Prepare()
         throw connectionGone();
     if (!m_transaction)
         throw transactionGone();
-    auto statement = std::make_unique<Statement>(*m_database, *m_transaction);
+    auto statement = std::make_unique<Statement>(m_database->connection(), *m_transaction);
     // A statement that ran before needs no prepare of its own: it goes to
     // the server with its values in one call.
-    statement->prepareOrAdopt(SQL.Text());
+    statement->prepareOrAdopt(SQL.Text(), m_database->statements());
     m_statement = std::move(statement);
     m_preparedRevision = SQL.revision();
 }
@@ -91,7 +91,7 @@ bool TIBQuery::ParamFits(const QString& name)
     // A kept description may be older than the column, widened since: the
     // server is asked afresh before "does not fit" becomes an answer.
     if (!m_statement->prepared()) {
-        m_statement->refresh(SQL.Text());
+        m_statement->refresh(SQL.Text(), m_database->statements());
         return fits();
     }
     return false;
@@ -138,13 +138,13 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
         // The table may have changed since it was described: a select reads
         // nothing twice, so it runs once more, prepared afresh, and a real
         // failure is raised from there.
-        m_statement->refresh(sql);
+        m_statement->refresh(sql, m_database->statements());
         return;
     }
     if (result == Statement::Singleton::SeveralRows) {
         StatementDescription several = m_statement->description();
         several.severalRows = true;
-        m_database->rememberStatement(sql, several);
+        m_database->statements().keep(m_database->connection().origin(), sql, several);
         m_statement->prepare(sql);
         return;
     }

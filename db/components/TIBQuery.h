@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Statement.h"
-#include "TField.h"
-#include "TIBDatabase.h"
-#include "TParam.h"
-#include "TStrings.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TParam.h"
+#include "db/components/TStrings.h"
+#include "db/firebird/Statement.h"
 
 #include <map>
 #include <memory>

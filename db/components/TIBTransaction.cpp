@@ -1,7 +1,7 @@
-#include "TIBTransaction.h"
+#include "db/components/TIBTransaction.h"
 
-#include "ServerWait.h"
-#include "TIBDatabase.h"
+#include "db/components/TIBDatabase.h"
+#include "db/firebird/ServerWait.h"
 
 #include <algorithm>
 #include <map>
@@ -78,8 +78,8 @@ void TIBTransaction::StartTransaction()
         throw DatabaseError(QStringLiteral("A transação não tem uma conexão aberta."));
     const QByteArray tpb = parameterBlock(m_database->master());
     FbStatus status(m_database->master());
-    ServerWait wait(*m_database);
-    Firebird::ITransaction* transaction = m_database->attachment()->startTransaction(
+    ServerWait wait(m_database->connection());
+    Firebird::ITransaction* transaction = m_database->connection().attachment()->startTransaction(
         status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
     wait.check(status);
     m_transaction.reset(transaction);
@@ -108,7 +108,7 @@ void TIBTransaction::Commit()
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
-    ServerWait wait(*m_database);
+    ServerWait wait(m_database->connection());
     m_transaction->commit(status.get());
     wait.check(status);
     m_transaction.forget();
@@ -120,7 +120,7 @@ void TIBTransaction::Rollback()
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
-    ServerWait wait(*m_database);
+    ServerWait wait(m_database->connection());
     m_transaction->rollback(status.get());
     wait.check(status);
     m_transaction.forget();
@@ -139,13 +139,13 @@ void TIBTransaction::endQuietly() noexcept
         FbStatus status(m_database->master());
         bool ended = false;
         {
-            ServerWait wait(*m_database);
+            ServerWait wait(m_database->connection());
             m_transaction->commit(status.get());
             ended = !wait.aborted() && !status.failed();
         }
         if (!ended) {
             status.clear();
-            ServerWait wait(*m_database);
+            ServerWait wait(m_database->connection());
             m_transaction->rollback(status.get());
             ended = !wait.aborted() && !status.failed();
         }

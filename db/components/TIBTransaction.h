@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FbHandle.h"
+#include "db/firebird/FbHandle.h"
+#include "db/firebird/TransactionSource.h"
 
 #include <QStringList>
 #include <vector>
@@ -11,7 +12,7 @@ class TIBDatabase;
 // A transaction on one connection. It starts by itself when a query or a
 // dataset on it opens; Params are the usual words ("read_committed",
 // "rec_version", "nowait", ...) and "lock_timeout=SECONDS".
-class TIBTransaction {
+class TIBTransaction : public TransactionSource {
 public:
     TIBTransaction() = default;
     ~TIBTransaction();
@@ -37,10 +38,10 @@ public:
 
     // How long the server may wait for a row another transaction holds;
     // 0 when it waits for ever (no lock_timeout in Params).
-    int lockTimeoutSeconds() const;
+    int lockTimeoutSeconds() const override;
 
     // The running transaction, started if need be. Throws DatabaseError.
-    Firebird::ITransaction* handle();
+    Firebird::ITransaction* handle() override;
     // Ends the transaction whatever state the connection is in: commit; if
     // that fails, roll back; if that fails too, let go of it. Never throws.
     void endQuietly() noexcept;

@@ -1,4 +1,4 @@
-#include "AttachSockets.h"
+#include "db/firebird/AttachSockets.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -1,7 +1,7 @@
-#include "ClientLibrary.h"
+#include "db/firebird/ClientLibrary.h"
 
-#include "DatabaseError.h"
-#include "FirebirdApi.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/FirebirdApi.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

@@ -1,7 +1,7 @@
-#include "DatabaseError.h"
+#include "db/firebird/DatabaseError.h"
 
-#include "FirebirdApi.h"
-#include "Win1252.h"
+#include "db/firebird/FirebirdApi.h"
+#include "db/firebird/Win1252.h"
 
 #include <QStringDecoder>
 #include <vector>

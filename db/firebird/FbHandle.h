@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseError.h"
-#include "FirebirdApi.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/FirebirdApi.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "ServerAddress.h"
+#include "db/firebird/ServerAddress.h"
 
-#include "DatabaseError.h"
-#include "FirebirdApi.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/FirebirdApi.h"
 
 #include <cstring>
 

@@ -1,27 +1,27 @@
-#include "ServerWait.h"
+#include "db/firebird/ServerWait.h"
 
-#include "ServerReachability.h"
-#include "ServerWatchdog.h"
-#include "TIBDatabase.h"
+#include "db/firebird/Connection.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/firebird/ServerWatchdog.h"
 
-ServerWait::ServerWait(TIBDatabase& database, int extraSeconds) : m_database(database)
+ServerWait::ServerWait(Connection& connection, int extraSeconds) : m_connection(connection)
 {
-    Firebird::IAttachment* attachment = database.attachment();
-    if (!attachment || !database.watched())
+    Firebird::IAttachment* attachment = connection.attachment();
+    if (!attachment || !connection.watched())
         return;
-    Firebird::IMaster* master = database.master();
+    Firebird::IMaster* master = connection.master();
     // The client's own means of ending a call from another thread: it
     // closes the connection under the waiting call.
-    arm(database.answerTimeoutSeconds() + extraSeconds, [attachment, master] {
+    arm(connection.answerTimeoutSeconds() + extraSeconds, [attachment, master] {
         FbStatus status(master);
         attachment->cancelOperation(status.get(), fb_cancel_abort);
     });
 }
 
-ServerWait::ServerWait(TIBDatabase& database, std::function<void()> abort) : m_database(database)
+ServerWait::ServerWait(Connection& connection, std::function<void()> abort) : m_connection(connection)
 {
-    if (database.watched())
-        arm(database.answerTimeoutSeconds(), std::move(abort));
+    if (connection.watched())
+        arm(connection.answerTimeoutSeconds(), std::move(abort));
 }
 
 void ServerWait::arm(int seconds, std::function<void()> abort)
@@ -40,16 +40,16 @@ bool ServerWait::aborted()
         m_aborted = ServerWatchdog::disarm(m_wait);
         m_armed = false;
         if (m_aborted)
-            m_database.markAbandoned();
+            m_connection.markAbandoned();
     }
     return m_aborted;
 }
 
 void ServerWait::check(FbStatus& status)
 {
-    if (aborted() || (status.failed() && m_database.abandoned())) {
+    if (aborted() || (status.failed() && m_connection.abandoned())) {
         status.clear();
-        throw serverStoppedAnswering(serverAddressOf(m_database.DatabaseName()), m_database.answerTimeoutSeconds());
+        throw serverStoppedAnswering(serverAddressOf(m_connection.location()), m_connection.answerTimeoutSeconds());
     }
     status.check();
 }

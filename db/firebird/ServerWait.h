@@ -1,21 +1,21 @@
 #pragma once
 
-#include "FbHandle.h"
+#include "db/firebird/FbHandle.h"
 
 #include <functional>
 
-class TIBDatabase;
+class Connection;
 
 // One call to the server with its wait bounded: when the server has not
-// answered within the database's answer time (plus extraSeconds, for a wait
+// answered within the connection's answer time (plus extraSeconds, for a wait
 // the server makes on purpose, such as for a lock), the watchdog aborts the
 // connection and the call returns with an error, which check() turns into
 // "the server stopped answering". An embedded database is not watched.
 class ServerWait {
 public:
-    explicit ServerWait(TIBDatabase& database, int extraSeconds = 0);
+    explicit ServerWait(Connection& connection, int extraSeconds = 0);
     // For the attach, which has no attachment yet: abort is what ends it.
-    ServerWait(TIBDatabase& database, std::function<void()> abort);
+    ServerWait(Connection& connection, std::function<void()> abort);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
@@ -29,7 +29,7 @@ public:
 private:
     void arm(int seconds, std::function<void()> abort);
 
-    TIBDatabase& m_database;
+    Connection& m_connection;
     unsigned m_wait = 0;
     bool m_armed = false;
     bool m_aborted = false;

@@ -1,4 +1,4 @@
-#include "ServerWatchdog.h"
+#include "db/firebird/ServerWatchdog.h"
 
 #include <condition_variable>
 #include <map>

@@ -1,6 +1,6 @@
-#include "SqlValue.h"
+#include "db/firebird/SqlValue.h"
 
-#include "DatabaseError.h"
+#include "db/firebird/DatabaseError.h"
 
 #include <charconv>
 #include <cmath>

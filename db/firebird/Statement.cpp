@@ -1,10 +1,11 @@
-#include "Statement.h"
+#include "db/firebird/Statement.h"
 
-#include "NamedParameters.h"
-#include "ServerWait.h"
-#include "TIBDatabase.h"
-#include "TIBTransaction.h"
-#include "Win1252.h"
+#include "db/firebird/Connection.h"
+#include "db/firebird/NamedParameters.h"
+#include "db/firebird/ServerWait.h"
+#include "db/firebird/StatementCache.h"
+#include "db/firebird/TransactionSource.h"
+#include "db/firebird/Win1252.h"
 
 #include <cmath>
 #include <cstring>
@@ -52,8 +53,8 @@ QString parameterWhat(const QString& name) { return QStringLiteral("o parâmetro
 
 } // namespace
 
-Statement::Statement(TIBDatabase& database, TIBTransaction& transaction)
-    : m_database(database), m_transaction(transaction)
+Statement::Statement(Connection& connection, TransactionSource& transaction)
+    : m_connection(connection), m_transaction(transaction)
 {
 }
 
@@ -103,16 +104,16 @@ FbRef<Firebird::IMessageMetadata> metadataOf(Firebird::IMaster* fb, const std::v
 void Statement::prepare(const QString& sqlWithNames)
 {
     close();
-    if (!m_database.Connected())
+    if (!m_connection.attached())
         throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     const PositionalSql positional = toPositional(sqlWithNames);
     m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
-    Firebird::IMaster* fb = m_database.master();
+    Firebird::IMaster* fb = m_connection.master();
     FbStatus status(fb);
     Firebird::ITransaction* transaction = m_transaction.handle();
-    ServerWait wait(m_database);
-    Firebird::IStatement* statement = m_database.attachment()->prepare(
-        status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(), m_database.sqlDialect(),
+    ServerWait wait(m_connection);
+    Firebird::IStatement* statement = m_connection.attachment()->prepare(
+        status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(), m_connection.sqlDialect(),
         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     wait.check(status);
     m_statement.reset(statement);
@@ -131,33 +132,33 @@ void Statement::prepare(const QString& sqlWithNames)
 void Statement::adopt(const QString& sqlWithNames, const StatementDescription& description)
 {
     close();
-    if (!m_database.Connected())
+    if (!m_connection.attached())
         throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     const PositionalSql positional = toPositional(sqlWithNames);
     m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
     m_parameterNames = positional.names;
     m_description = description;
-    Firebird::IMaster* fb = m_database.master();
+    Firebird::IMaster* fb = m_connection.master();
     takeMetadata(metadataOf(fb, description.inputs), metadataOf(fb, description.outputs));
 }
 
-void Statement::prepareOrAdopt(const QString& sqlWithNames)
+void Statement::prepareOrAdopt(const QString& sqlWithNames, StatementCache& cache)
 {
-    const StatementDescription* known = m_database.knownStatement(sqlWithNames);
+    const StatementDescription* known = cache.find(m_connection.origin(), sqlWithNames);
     if (known && !known->severalRows) {
         adopt(sqlWithNames, *known);
         return;
     }
     prepare(sqlWithNames);
     if (!known)
-        m_database.rememberStatement(sqlWithNames, m_description);
+        cache.keep(m_connection.origin(), sqlWithNames, m_description);
 }
 
-void Statement::refresh(const QString& sqlWithNames)
+void Statement::refresh(const QString& sqlWithNames, StatementCache& cache)
 {
-    m_database.forgetStatement(sqlWithNames);
+    cache.forget(sqlWithNames);
     prepare(sqlWithNames);
-    m_database.rememberStatement(sqlWithNames, m_description);
+    cache.keep(m_connection.origin(), sqlWithNames, m_description);
 }
 
 void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output)
@@ -167,14 +168,14 @@ void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Fire
     m_columnNames.clear();
     for (const ColumnDescription& c : m_description.outputs)
         m_columnNames << c.name;
-    FbStatus status(m_database.master());
+    FbStatus status(m_connection.master());
     m_row.assign(m_output->getMessageLength(status.get()), 0);
     status.check();
 }
 
 int Statement::parameterCharacterLimit(unsigned position)
 {
-    FbStatus status(m_database.master());
+    FbStatus status(m_connection.master());
     const unsigned type = m_input->getType(status.get(), position) & ~1u;
     const unsigned bytes = m_input->getLength(status.get(), position);
     const unsigned charset = m_input->getCharSet(status.get(), position) & 0xFF;
@@ -186,7 +187,7 @@ int Statement::parameterCharacterLimit(unsigned position)
 
 QByteArray Statement::buildInput(const std::vector<SqlValue>& values, FbRef<Firebird::IMessageMetadata>& metadata)
 {
-    Firebird::IMaster* fb = m_database.master();
+    Firebird::IMaster* fb = m_connection.master();
     FbStatus status(fb);
     Firebird::IMessageMetadata* described = m_input.get();
     const unsigned count = described->getCount(status.get());
@@ -307,7 +308,7 @@ void Statement::execute(const std::vector<SqlValue>& values)
     closeCursor();
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
-    FbStatus status(m_database.master());
+    FbStatus status(m_connection.master());
     send(status, input.get(), buffer.data(), nullptr, nullptr);
 }
 
@@ -316,12 +317,12 @@ void Statement::send(FbStatus& status, Firebird::IMessageMetadata* input, void* 
 {
     Firebird::ITransaction* transaction = m_transaction.handle();
     // The server may wait for a row another station holds, then answers.
-    ServerWait wait(m_database, m_transaction.lockTimeoutSeconds());
+    ServerWait wait(m_connection, m_transaction.lockTimeoutSeconds());
     if (m_statement)
         m_statement->execute(status.get(), transaction, input, inputBuffer, output, outputBuffer);
     else
-        m_database.attachment()->execute(status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(),
-                                         m_database.sqlDialect(), input, inputBuffer, output, outputBuffer);
+        m_connection.attachment()->execute(status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(),
+                                         m_connection.sqlDialect(), input, inputBuffer, output, outputBuffer);
     if (status.failed() && expected.count(status.errorCode()) && !wait.aborted())
         return;
     wait.check(status);
@@ -334,9 +335,9 @@ void Statement::open(const std::vector<SqlValue>& values)
         throw DatabaseError(QStringLiteral("O comando não foi preparado no servidor."));
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
-    FbStatus status(m_database.master());
+    FbStatus status(m_connection.master());
     Firebird::ITransaction* transaction = m_transaction.handle();
-    ServerWait wait(m_database, m_transaction.lockTimeoutSeconds());
+    ServerWait wait(m_connection, m_transaction.lockTimeoutSeconds());
     Firebird::IResultSet* cursor =
         m_statement->openCursor(status.get(), transaction, input.get(), buffer.data(), m_output.get(), 0);
     wait.check(status);
@@ -348,7 +349,7 @@ Statement::Singleton Statement::executeSingleton(const std::vector<SqlValue>& va
     closeCursor();
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
-    FbStatus status(m_database.master());
+    FbStatus status(m_connection.master());
     std::fill(m_row.begin(), m_row.end(), 0);
     send(status, input.get(), buffer.data(), m_output.get(), m_row.data(), {isc_stream_eof, isc_sing_select_err});
     if (status.failed())
@@ -361,8 +362,8 @@ bool Statement::fetch(std::vector<SqlValue>& row)
 {
     if (!m_cursor)
         return false;
-    FbStatus status(m_database.master());
-    ServerWait wait(m_database);
+    FbStatus status(m_connection.master());
+    ServerWait wait(m_connection);
     const int result = m_cursor->fetchNext(status.get(), m_row.data());
     wait.check(status);
     if (result != Firebird::IStatus::RESULT_OK) {
@@ -383,7 +384,7 @@ std::vector<SqlValue> Statement::readRow()
 
 SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
 {
-    Firebird::IMaster* fb = m_database.master();
+    Firebird::IMaster* fb = m_connection.master();
     FbStatus status(fb);
     const unsigned type = m_output->getType(status.get(), index) & ~1u;
     const int scale = m_output->getScale(status.get(), index);
@@ -460,26 +461,26 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
 
 QByteArray Statement::readBlob(ISC_QUAD id)
 {
-    FbStatus status(m_database.master());
+    FbStatus status(m_connection.master());
     Firebird::ITransaction* transaction = m_transaction.handle();
     FbRef<Firebird::IBlob> blob;
     {
-        ServerWait wait(m_database);
-        blob.reset(m_database.attachment()->openBlob(status.get(), transaction, &id, 0, nullptr));
+        ServerWait wait(m_connection);
+        blob.reset(m_connection.attachment()->openBlob(status.get(), transaction, &id, 0, nullptr));
         wait.check(status);
     }
     QByteArray bytes;
     char segment[16384];
     for (;;) {
         unsigned length = 0;
-        ServerWait wait(m_database);
+        ServerWait wait(m_connection);
         const int result = blob->getSegment(status.get(), sizeof segment, segment, &length);
         wait.check(status);
         if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
             break;
         bytes.append(segment, qsizetype(length));
     }
-    ServerWait wait(m_database);
+    ServerWait wait(m_connection);
     blob->close(status.get());
     if (!wait.aborted() && !status.failed())
         blob.forget();
@@ -491,8 +492,8 @@ void Statement::closeCursor() noexcept
     if (!m_cursor)
         return;
     try {
-        FbStatus status(m_database.master());
-        ServerWait wait(m_database);
+        FbStatus status(m_connection.master());
+        ServerWait wait(m_connection);
         m_cursor->close(status.get());
         if (!wait.aborted() && !status.failed()) {
             m_cursor.forget();
@@ -511,8 +512,8 @@ void Statement::close() noexcept
     if (!m_statement)
         return;
     try {
-        FbStatus status(m_database.master());
-        ServerWait wait(m_database);
+        FbStatus status(m_connection.master());
+        ServerWait wait(m_connection);
         m_statement->free(status.get());
         if (!wait.aborted() && !status.failed()) {
             m_statement.forget();

@@ -1,22 +1,23 @@
 #pragma once
 
-#include "FbHandle.h"
-#include "SqlValue.h"
-#include "StatementDescription.h"
+#include "db/firebird/FbHandle.h"
+#include "db/firebird/SqlValue.h"
+#include "db/firebird/StatementDescription.h"
 
 #include <QString>
 #include <QStringList>
 #include <set>
 #include <vector>
 
-class TIBDatabase;
-class TIBTransaction;
+class Connection;
+class StatementCache;
+class TransactionSource;
 
 // One prepared statement with named parameters, as the query and the
 // dataset run it: prepare, bind by name, execute or open, fetch.
 class Statement {
 public:
-    Statement(TIBDatabase& database, TIBTransaction& transaction);
+    Statement(Connection& connection, TransactionSource& transaction);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -27,12 +28,12 @@ public:
     // server nothing: execute and executeSingleton then send the text and
     // its values in one call.
     void adopt(const QString& sqlWithNames, const StatementDescription& description);
-    // Adopts what the database kept of this text from an earlier prepare,
-    // unless it once returned several rows; otherwise prepares it, and the
-    // database keeps what the server said for the next time.
-    void prepareOrAdopt(const QString& sqlWithNames);
+    // Adopts what cache kept of this text from an earlier prepare on this
+    // connection's origin, unless it once returned several rows; otherwise
+    // prepares it, and cache keeps what the server said for the next time.
+    void prepareOrAdopt(const QString& sqlWithNames, StatementCache& cache);
     // Prepares it afresh and keeps the new description in place of the old.
-    void refresh(const QString& sqlWithNames);
+    void refresh(const QString& sqlWithNames, StatementCache& cache);
     // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
     const StatementDescription& description() const { return m_description; }
@@ -70,8 +71,8 @@ private:
     QByteArray readBlob(ISC_QUAD id);
     void closeCursor() noexcept;
 
-    TIBDatabase& m_database;
-    TIBTransaction& m_transaction;
+    Connection& m_connection;
+    TransactionSource& m_transaction;
     FbRef<Firebird::IStatement> m_statement;
     FbRef<Firebird::IResultSet> m_cursor;
     FbRef<Firebird::IMessageMetadata> m_input;

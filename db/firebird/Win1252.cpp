@@ -1,6 +1,6 @@
-#include "Win1252.h"
+#include "db/firebird/Win1252.h"
 
-#include "DatabaseError.h"
+#include "db/firebird/DatabaseError.h"
 
 #include <QStringList>
 

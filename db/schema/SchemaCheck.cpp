@@ -1,7 +1,7 @@
-#include "SchemaCheck.h"
+#include "db/schema/SchemaCheck.h"
 
-#include "TField.h"
-#include "TIBQuery.h"
+#include "db/components/TField.h"
+#include "db/components/TIBQuery.h"
 
 #include <set>
 

@@ -1,9 +1,9 @@
-#include "ConnectionSettings.h"
+#include "db/settings/ConnectionSettings.h"
 
-#include "DatabaseError.h"
-#include "FirebirdApi.h"
-#include "PasswordStore.h"
-#include "ServerReachability.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/FirebirdApi.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/settings/PasswordStore.h"
 
 #include <QSettings>
 

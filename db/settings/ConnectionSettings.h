@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseError.h"
+#include "db/firebird/DatabaseError.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "PasswordStore.h"
+#include "db/settings/PasswordStore.h"
 
-#include "DatabaseError.h"
-#include "SecretService.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/settings/SecretService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "SecretService.h"
+#include "db/settings/SecretService.h"
 
 #ifdef GONDOLA_SECRET_SERVICE
 

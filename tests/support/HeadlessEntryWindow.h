@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EntryWindow.h"
-#include "PriceText.h"
+#include "shelf/EntryWindow.h"
+#include "shelf/PriceText.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "QuietProxy.h"
+#include "tests/support/QuietProxy.h"
 
 #include <QEventLoop>
 #include <QTcpServer>

@@ -1,4 +1,4 @@
-#include "SqlScript.h"
+#include "tests/support/SqlScript.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TField.h"
-#include "TIBDataSet.h"
-#include "TIBDatabase.h"
-#include "TIBTransaction.h"
-#include "TestDatabase.h"
+#include "db/components/TField.h"
+#include "db/components/TIBDataSet.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TIBTransaction.h"
+#include "tests/support/TestDatabase.h"
 
 // A connection with its transaction, set up as the window sets up its own.
 struct TestConnection {

@@ -1,9 +1,9 @@
-#include "TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
-#include "ClientLibrary.h"
-#include "FbHandle.h"
-#include "SqlScript.h"
-#include "TestServer.h"
+#include "db/firebird/ClientLibrary.h"
+#include "db/firebird/FbHandle.h"
+#include "tests/support/SqlScript.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConnectionSettings.h"
-#include "TestDatabase.h"
-#include "TestServer.h"
+#include "db/settings/ConnectionSettings.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "WireCapture.h"
+#include "tests/support/WireCapture.h"
 
-#include "ServerReachability.h"
+#include "db/firebird/ServerAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "DemoCatalog.h"
+#include "tools/helpers/DemoCatalog.h"
 
 #include <QStringList>
 #include <random>

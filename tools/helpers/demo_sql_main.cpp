@@ -1,6 +1,6 @@
 // gondola-demo-sql: the demo retail database as SQL for isql, or, with
 // --examples, a few of its barcodes to try.
-#include "DemoCatalog.h"
+#include "tools/helpers/DemoCatalog.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

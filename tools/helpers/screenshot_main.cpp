@@ -1,8 +1,8 @@
 // gondola-screenshot FILE.png: the entry window as it looks mid-shift on the
 // demo catalogue, two products added and a third looked up, as a picture.
-#include "DemoCatalog.h"
-#include "ShelfAddition.h"
-#include "Unit1.h"
+#include "shelf/ShelfAddition.h"
+#include "tools/helpers/DemoCatalog.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QPixmap>

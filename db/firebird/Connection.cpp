@@ -1,0 +1,128 @@
+#include "db/firebird/Connection.h"
+
+#include "db/firebird/AttachSockets.h"
+#include "db/firebird/ClientLibrary.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/firebird/ServerWait.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+Connection::Connection(ClientLibrary* library) : m_library(library) {}
+
+Connection::~Connection() { detach(); }
+
+Firebird::IMaster* Connection::master() const
+{
+    return (m_library ? *m_library : ClientLibrary::system()).master();
+}
+
+void Connection::attach(const QString& location, const QByteArray& parameterBlock, const QString& user)
+{
+    detach();
+    Firebird::IMaster* fb = master();
+    const QByteArray name = location.toUtf8();
+    const ServerAddress address = serverAddressOf(location);
+    m_origin = {location, user, QString()};
+    m_watched = !isPlainLocalPath(location);
+    m_abandoned = false;
+
+    FbStatus status(fb);
+    FbRef<Firebird::IProvider> provider(fb->getDispatcher());
+    QElapsedTimer clock;
+    clock.start();
+    Firebird::IAttachment* attachment = nullptr;
+    {
+        // Only a watched attach can be aborted: the embedded engine waits on
+        // no network, and its scan of the process's sockets would be wasted.
+        const std::optional<AttachSockets> sockets =
+            m_watched ? std::optional<AttachSockets>(std::in_place, address.portNumber()) : std::nullopt;
+        ServerWait wait(*this, [&sockets] {
+            if (sockets)
+                sockets->shutDown();
+        });
+        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
+                                              reinterpret_cast<const unsigned char*>(parameterBlock.constData()));
+        if (wait.aborted()) {
+            if (attachment)
+                attachment->release();
+            throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
+        }
+    }
+    try {
+        status.check();
+    } catch (const DatabaseError& error) {
+        // A server that took the connection and never answered (frozen, or
+        // not a Firebird server) ends in the client's connect time-out,
+        // which it reports as a rejected connection.
+        const bool silent = error.code() == isc_connect_reject || error.code() == isc_network_error
+                            || error.code() == isc_net_read_err;
+        if (silent && m_answerTimeoutSeconds > 0 && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500)
+            throw serverDidNotAnswer(address, m_answerTimeoutSeconds);
+        throw;
+    }
+    m_attachment.reset(attachment);
+    try {
+        readServerInfo(fb);
+    } catch (const DatabaseError&) {
+        detach();
+        throw;
+    }
+}
+
+void Connection::readServerInfo(Firebird::IMaster* master)
+{
+    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_firebird_version, isc_info_end};
+    unsigned char reply[512] = {};
+    FbStatus status(master);
+    ServerWait wait(*this);
+    m_attachment->getInfo(status.get(), sizeof items, items, sizeof reply, reply);
+    wait.check(status);
+    // Each item: tag, 2-byte little-endian length, value of that length.
+    m_dialect = 3;
+    for (unsigned at = 0; at + 3 <= sizeof reply && reply[at] != isc_info_end;) {
+        const unsigned char tag = reply[at];
+        const unsigned length = unsigned(reply[at + 1]) | (unsigned(reply[at + 2]) << 8);
+        const unsigned char* value = reply + at + 3;
+        if (tag == isc_info_truncated || at + 3 + length > sizeof reply)
+            break;
+        if (tag == isc_info_db_sql_dialect) {
+            unsigned dialect = 0;
+            for (unsigned i = 0; i < length && i < 4; ++i)
+                dialect |= unsigned(value[i]) << (8 * i);
+            m_dialect = dialect == 1 ? 1 : 3;
+        } else if (tag == isc_info_firebird_version) {
+            // Kept whole (a count, then each line as a length and its
+            // text): it tells one server from another at the same place.
+            m_origin.server = QString::fromLatin1(reinterpret_cast<const char*>(value), qsizetype(length));
+        }
+        at += 3 + length;
+    }
+}
+
+void Connection::detach() noexcept
+{
+    if (!m_attachment)
+        return;
+    Firebird::IMaster* fb = nullptr;
+    try {
+        fb = master();
+    } catch (...) {
+    }
+    if (fb) {
+        FbStatus status(fb);
+        bool detached = false;
+        try {
+            ServerWait wait(*this);
+            m_attachment->detach(status.get());
+            detached = !wait.aborted() && !status.failed();
+        } catch (...) {
+        }
+        if (detached) {
+            m_attachment.forget();
+            return;
+        }
+    }
+    m_attachment.reset();
+}

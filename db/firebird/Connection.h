@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/firebird/FbHandle.h"
+#include "db/firebird/StatementCache.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ClientLibrary;
+
+// One attachment to a database, and how long its server may keep us
+// waiting. Every call on it goes through a ServerWait, which aborts the
+// attachment when the server leaves a call unanswered too long.
+class Connection {
+public:
+    // library null: the system's client (ClientLibrary::system()).
+    explicit Connection(ClientLibrary* library = nullptr);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Throws DatabaseError when the client library is missing.
+    Firebird::IMaster* master() const;
+
+    // Attaches to location with the given parameter block (which holds the
+    // credentials; the caller wipes it) as user, and reads the database's
+    // dialect and the server's version. Throws DatabaseError.
+    void attach(const QString& location, const QByteArray& parameterBlock, const QString& user);
+    // Detaches; on a dead connection lets go of it. Never throws.
+    void detach() noexcept;
+    bool attached() const { return bool(m_attachment); }
+    Firebird::IAttachment* attachment() const { return m_attachment.get(); }
+
+    // The database's own SQL dialect (1 or 3).
+    unsigned sqlDialect() const { return m_dialect; }
+    // The location, user and server of the last attach.
+    const StatementOrigin& origin() const { return m_origin; }
+    const QString& location() const { return m_origin.location; }
+
+    // How long a server may leave the program waiting: to accept the
+    // network connection, and then for each answer.
+    int answerTimeoutSeconds() const { return m_answerTimeoutSeconds; }
+    void setAnswerTimeoutSeconds(int seconds) { m_answerTimeoutSeconds = seconds; }
+    // Whether calls are watched: a server on the network, not a file the
+    // embedded engine opens.
+    bool watched() const { return m_watched; }
+    // Whether a call was aborted for waiting too long: every later failure
+    // on this attachment is that one. Cleared by the next attach.
+    bool abandoned() const { return m_abandoned; }
+    void markAbandoned() { m_abandoned = true; }
+
+private:
+    void readServerInfo(Firebird::IMaster* master);
+
+    ClientLibrary* m_library;
+    FbRef<Firebird::IAttachment> m_attachment;
+    StatementOrigin m_origin;
+    unsigned m_dialect = 3;
+    int m_answerTimeoutSeconds = 15;
+    bool m_watched = false;
+    bool m_abandoned = false;
+};

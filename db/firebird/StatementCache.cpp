@@ -1,0 +1,20 @@
+#include "db/firebird/StatementCache.h"
+
+const StatementDescription* StatementCache::find(const StatementOrigin& origin, const QString& sql) const
+{
+    if (origin != m_origin)
+        return nullptr;
+    const auto found = m_descriptions.find(sql);
+    return found == m_descriptions.end() ? nullptr : &found->second;
+}
+
+void StatementCache::keep(const StatementOrigin& origin, const QString& sql, const StatementDescription& description)
+{
+    if (origin != m_origin) {
+        m_descriptions.clear();
+        m_origin = origin;
+    }
+    m_descriptions[sql] = description;
+}
+
+void StatementCache::forget(const QString& sql) { m_descriptions.erase(sql); }
