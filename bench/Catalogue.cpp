@@ -1,14 +1,14 @@
 #include "bench/Catalogue.h"
 
 #include "tests/support/TestDatabase.h"
+#include "tools/helpers/GondolasTable.h"
 
 void fillCatalogue(const TestDatabase& db, int count, bool uniqueShelfRule)
 {
     db.run(QStringLiteral(
                "CREATE TABLE produtos (PRD_CODIGO INTEGER NOT NULL, PRD_DESCRICAO VARCHAR(60), PRD_VENDA NUMERIC(18,4));\n"
                "CREATE TABLE barras (brr_barra VARCHAR(20) NOT NULL, PRD_CODIGO INTEGER NOT NULL);\n"
-               "CREATE TABLE GONDOLAS (GON_PRDCODIGO INTEGER NOT NULL, GON_PRECO DOUBLE PRECISION, GON_TIPO CHAR(1),\n"
-               "  DIG_USUARIO VARCHAR(15), DIG_DATAHORA TIMESTAMP, DIG_ESTACAO VARCHAR(20));\n"
+               "%3;\n"
                "COMMIT;\n"
                "SET TERM ^ ;\n"
                "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN\n"
@@ -25,5 +25,5 @@ void fillCatalogue(const TestDatabase& db, int count, bool uniqueShelfRule)
                "CREATE %2 INDEX IX_GONDOLAS_PRODUTO ON GONDOLAS (GON_PRDCODIGO);\n"
                "COMMIT;\n")
                .arg(count)
-               .arg(uniqueShelfRule ? QStringLiteral("UNIQUE") : QString()));
+               .arg(uniqueShelfRule ? QStringLiteral("UNIQUE") : QString(), kCreateGondolasTable));
 }

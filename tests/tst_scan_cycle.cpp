@@ -12,6 +12,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
+#include "tools/helpers/GondolasTable.h"
 
 #include <QtTest>
 #include <ctime>
@@ -204,11 +205,10 @@ void TestScanCycle::retailColumnTypes()
     TestDatabase db(QString{}, TestDatabase::Engine::Server, dialect);
     db.run(QStringLiteral("CREATE TABLE produtos (PRD_CODIGO %1 NOT NULL, PRD_DESCRICAO %2, PRD_VENDA %3);\n"
                           "CREATE TABLE barras (brr_barra VARCHAR(20) NOT NULL, PRD_CODIGO %1 NOT NULL);\n"
-                          "CREATE TABLE GONDOLAS (GON_PRDCODIGO INTEGER NOT NULL, GON_PRECO DOUBLE PRECISION, "
-                          "GON_TIPO CHAR(1), DIG_USUARIO VARCHAR(15), DIG_DATAHORA TIMESTAMP, DIG_ESTACAO VARCHAR(20));\n"
+                          "%5;\n"
                           "COMMIT;\nINSERT INTO produtos VALUES (%4);\n"
                           "INSERT INTO barras SELECT '7891000100103', PRD_CODIGO FROM produtos;\nCOMMIT;\n")
-               .arg(codeType, descriptionType, priceType, values));
+               .arg(codeType, descriptionType, priceType, values, kCreateGondolasTable));
     TestSettingsScope settings(db);
 
     scan(QStringLiteral("7891000100103"));

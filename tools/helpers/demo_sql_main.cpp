@@ -1,6 +1,7 @@
 // gondola-demo-sql: the demo retail database as SQL for isql, or, with
 // --examples, a few of its barcodes to try.
 #include "tools/helpers/DemoCatalog.h"
+#include "tools/helpers/GondolasTable.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -17,11 +18,11 @@ void printSql(const DemoCatalog& catalog, QTextStream& out)
            "PRD_VENDA NUMERIC(18,4));\n"
            "CREATE TABLE barras (brr_barra VARCHAR(20) NOT NULL, PRD_CODIGO INTEGER NOT NULL);\n"
            "CREATE INDEX IX_BARRAS_BARRA ON barras (brr_barra);\n"
-           "CREATE TABLE GONDOLAS (GON_PRDCODIGO INTEGER NOT NULL, GON_PRECO DOUBLE PRECISION, GON_TIPO CHAR(1), "
-           "DIG_USUARIO VARCHAR(15), DIG_DATAHORA TIMESTAMP, DIG_ESTACAO VARCHAR(20), "
+        << kCreateGondolasTable
+        << ";\n"
            // Its index keeps the existence check fast, and two stations
            // confirming the same product end in one row.
-           "CONSTRAINT UQ_GONDOLAS_PRODUTO UNIQUE (GON_PRDCODIGO));\n"
+           "ALTER TABLE GONDOLAS ADD CONSTRAINT UQ_GONDOLAS_PRODUTO UNIQUE (GON_PRDCODIGO);\n"
            "COMMIT;\n";
     for (const DemoProduct& p : catalog.products)
         out << "INSERT INTO produtos VALUES (" << p.code << ", " << quoted(p.description) << ", " << p.price << ");\n";
