@@ -44,7 +44,8 @@ void TestDemoDatabase::initTestCase()
 {
     m_path = m_dir.filePath(QStringLiteral("demo.fdb"));
     QProcess make;
-    make.start(QStringLiteral(GONDOLA_SOURCE_DIR "/tools/make-demo-db"), {m_path, "--products", "400"});
+    make.start(QStringLiteral(GONDOLA_SOURCE_DIR "/tools/make-demo-db"),
+               {"--build", GONDOLA_BUILD_DIR, m_path, "--products", "400"});
     QVERIFY(make.waitForFinished(120000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
