@@ -6,16 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-DatabaseError invalidValue(const QString& text, const QString& kind, const QString& what)
-{
-    return DatabaseError(QStringLiteral("'%1' não é um valor %2 válido para %3.").arg(text, kind, what), 0,
-                         QString::fromLatin1(kConversionSqlState));
-}
-
-} // namespace
-
 TField::TField(TIBDataSet* dataSet, QString fieldName) : m_dataSet(dataSet), m_fieldName(std::move(fieldName))
 {
     if (m_dataSet)
@@ -52,14 +42,14 @@ void TIntegerField::setAsString(const QString& text)
     qint64 value = 0;
     if (!parseStrictInteger(text, value) || value < std::numeric_limits<qint32>::min()
         || value > std::numeric_limits<qint32>::max())
-        throw invalidValue(text, QStringLiteral("inteiro"), describe());
+        throw conversionError(text, QStringLiteral("inteiro"), describe());
     store(SqlValue::fromInteger(value));
 }
 
 void TIntegerField::setAsFloat(double value)
 {
     if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) > 2147483647.0)
-        throw invalidValue(shortestText(value), QStringLiteral("inteiro"), describe());
+        throw conversionError(shortestText(value), QStringLiteral("inteiro"), describe());
     store(SqlValue::fromInteger(qint64(value)));
 }
 
@@ -72,7 +62,7 @@ void TFloatField::setAsString(const QString& text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok)
-        throw invalidValue(text, QStringLiteral("numérico"), describe());
+        throw conversionError(text, QStringLiteral("numérico"), describe());
     store(SqlValue::fromFloat(value));
 }
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
 DatabaseError conversionError(const QString& text, const QString& kind, const QString& what)
 {
     return DatabaseError(QStringLiteral("'%1' não é um valor %2 válido para %3.").arg(text, kind, what), 0,
                          QString::fromLatin1(kConversionSqlState));
 }
+
+namespace {
 
 // Exact decimal text of integer / 10^-scale.
 QString scaledText(qint64 integer, int scale)

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class DatabaseError;
+
 // One value as it travels between the program and the database: read from
 // a column, bound to a parameter, or held by a field object.
 class SqlValue {
@@ -40,6 +42,10 @@ private:
     QString m_text;
     QDateTime m_timestamp;
 };
+
+// The refusal of text that is not a valid value of kind ("inteiro",
+// "numérico", ...) for what ("o campo X"), with the conversion SQLSTATE.
+DatabaseError conversionError(const QString& text, const QString& kind, const QString& what);
 
 // Strict integer text: an optional sign and decimal digits, nothing else.
 // The server's own coercion would round "123.5" or read "0x1A" and "1e3".
