@@ -134,7 +134,6 @@ std::string FloorClient::dpb() const
     dpb->insertString(&status, isc_dpb_user_name, m_user.c_str());
     dpb->insertString(&status, isc_dpb_password, password.c_str());
     dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
-    dpb->insertInt(&status, isc_dpb_connect_timeout, 15);
     std::string bytes(reinterpret_cast<const char*>(dpb->getBuffer(&status)), dpb->getBufferLength(&status));
     dpb->dispose();
     status.dispose();

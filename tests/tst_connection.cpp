@@ -5,6 +5,7 @@
 #include "db/firebird/ClientLibrary.h"
 #include "db/firebird/DatabaseError.h"
 #include "db/firebird/ServerAddress.h"
+#include "db/firebird/ServerWatchdog.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
 
@@ -78,6 +79,8 @@ private slots:
     void closeAfterLostConnection();
     void unreachableServerIsBounded_data();
     void unreachableServerIsBounded();
+    void callThatSucceedsAsItsBoundExpires_data();
+    void callThatSucceedsAsItsBoundExpires();
     void componentsDestroyedInEitherOrder();
     void componentsDestroyedInAnyOrder();
     void accentedLoginAndFolder_data();
@@ -358,6 +361,60 @@ void TestConnectionLifecycle::unreachableServerIsBounded()
     QVERIFY2(elapsed >= 14000, "gave up long before the bound");
     QVERIFY2(e.message().contains(QStringLiteral("não respondeu em 15 segundos")), qPrintable(e.message()));
     QCOMPARE(e.code(), long(isc_network_error));
+}
+
+void TestConnectionLifecycle::callThatSucceedsAsItsBoundExpires_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::newRow("commit") << QStringLiteral("commit");
+    QTest::newRow("rollback") << QStringLiteral("rollback");
+    QTest::newRow("cursor close and statement free") << QStringLiteral("close query");
+    QTest::newRow("detach") << QStringLiteral("detach");
+}
+
+// The watchdog fires just after the call returned, before its wait ends: the
+// call's own answer decides, and what it freed is not freed again (which
+// AddressSanitizer would catch).
+void TestConnectionLifecycle::callThatSucceedsAsItsBoundExpires()
+{
+    QFETCH(QString, call);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    const auto rows = [&] { return db.scalar(QStringLiteral("select count(*) from GONDOLAS;")); };
+    TestConnection c(db);
+    insertShelfRow(c.database, c.transaction, 7);
+    TIBQuery query(&c.database, &c.transaction);
+    query.SQL.Add(QStringLiteral("select PRD_CODIGO from produtos"));
+    query.Open();
+    if (call == QLatin1String("commit")) {
+        query.Close();
+        ServerWatchdog::expireAtNextDisarm();
+        c.transaction.Commit();
+        QVERIFY(!c.transaction.InTransaction());
+        QCOMPARE(rows(), QStringLiteral("1"));
+    } else if (call == QLatin1String("rollback")) {
+        query.Close();
+        ServerWatchdog::expireAtNextDisarm();
+        c.transaction.Rollback();
+        QVERIFY(!c.transaction.InTransaction());
+        QCOMPARE(rows(), QStringLiteral("0"));
+    } else if (call == QLatin1String("close query")) {
+        ServerWatchdog::expireAtNextDisarm();
+        query.Close();
+        QVERIFY(!query.Active());
+    } else {
+        query.Close();
+        c.transaction.Commit();
+        ServerWatchdog::expireAtNextDisarm();
+        c.database.Close();
+        QVERIFY(!c.database.Connected());
+        QCOMPARE(rows(), QStringLiteral("1"));
+    }
+    // The connection the watchdog aborted is given up without a second
+    // release of anything, and the next connect works.
+    c.database.Close();
+    QVERIFY(!c.database.Connected());
+    c.database.Open();
+    QCOMPARE(oneValue(c, QStringLiteral("select count(*) from produtos")), QStringLiteral("5"));
 }
 
 void TestConnectionLifecycle::componentsDestroyedInEitherOrder()

@@ -141,13 +141,13 @@ void TIBTransaction::endQuietly() noexcept
         {
             ServerWait wait(m_database->connection());
             m_transaction->commit(status.get());
-            ended = !wait.aborted() && !status.failed();
+            ended = !status.failed();
         }
         if (!ended) {
             status.clear();
             ServerWait wait(m_database->connection());
             m_transaction->rollback(status.get());
-            ended = !wait.aborted() && !status.failed();
+            ended = !status.failed();
         }
         if (ended) {
             m_transaction.forget();

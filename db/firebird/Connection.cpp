@@ -5,8 +5,6 @@
 #include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWait.h"
 
-#include <QElapsedTimer>
-
 #include <optional>
 
 Connection::Connection(ClientLibrary* library) : m_library(library) {}
@@ -30,8 +28,6 @@ void Connection::attach(const QString& location, const QByteArray& parameterBloc
 
     FbStatus status(fb);
     FbRef<Firebird::IProvider> provider(fb->getDispatcher());
-    QElapsedTimer clock;
-    clock.start();
     Firebird::IAttachment* attachment = nullptr;
     {
         // Only a watched attach can be aborted: the embedded engine waits on
@@ -44,24 +40,14 @@ void Connection::attach(const QString& location, const QByteArray& parameterBloc
         });
         attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
                                               reinterpret_cast<const unsigned char*>(parameterBlock.constData()));
-        if (wait.aborted()) {
-            if (attachment)
-                attachment->release();
+        // An attach that succeeded as the bound ran out is an attachment,
+        // whose next call finds the connection shut and says so.
+        if (status.failed() && wait.aborted()) {
+            status.clear();
             throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
         }
     }
-    try {
-        status.check();
-    } catch (const DatabaseError& error) {
-        // A server that took the connection and never answered (frozen, or
-        // not a Firebird server) ends in the client's connect time-out,
-        // which it reports as a rejected connection.
-        const bool silent = error.code() == isc_connect_reject || error.code() == isc_network_error
-                            || error.code() == isc_net_read_err;
-        if (silent && m_answerTimeoutSeconds > 0 && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500)
-            throw serverDidNotAnswer(address, m_answerTimeoutSeconds);
-        throw;
-    }
+    status.check();
     m_attachment.reset(attachment);
     try {
         readServerInfo(fb);
@@ -116,7 +102,8 @@ void Connection::detach() noexcept
         try {
             ServerWait wait(*this);
             m_attachment->detach(status.get());
-            detached = !wait.aborted() && !status.failed();
+            wait.aborted();
+            detached = !status.failed();
         } catch (...) {
         }
         if (detached) {

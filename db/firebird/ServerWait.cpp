@@ -4,17 +4,24 @@
 #include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWatchdog.h"
 
+#include <memory>
+
 ServerWait::ServerWait(Connection& connection, int extraSeconds) : m_connection(connection)
 {
     Firebird::IAttachment* attachment = connection.attachment();
     if (!attachment || !connection.watched())
         return;
     Firebird::IMaster* master = connection.master();
+    // The abort may run after the call returned, when a detach that
+    // succeeded has let go of the attachment: it keeps a reference of its
+    // own, dropped with the wait.
+    attachment->addRef();
+    std::shared_ptr<Firebird::IAttachment> held(attachment, [](Firebird::IAttachment* a) { a->release(); });
     // The client's own means of ending a call from another thread: it
     // closes the connection under the waiting call.
-    arm(connection.answerTimeoutSeconds() + extraSeconds, [attachment, master] {
+    arm(connection.answerTimeoutSeconds() + extraSeconds, [held, master] {
         FbStatus status(master);
-        attachment->cancelOperation(status.get(), fb_cancel_abort);
+        held->cancelOperation(status.get(), fb_cancel_abort);
     });
 }
 
@@ -47,7 +54,8 @@ bool ServerWait::aborted()
 
 void ServerWait::check(FbStatus& status)
 {
-    if (aborted() || (status.failed() && m_connection.abandoned())) {
+    aborted();
+    if (status.failed() && m_connection.abandoned()) {
         status.clear();
         throw serverStoppedAnswering(serverAddressOf(m_connection.location()), m_connection.answerTimeoutSeconds());
     }

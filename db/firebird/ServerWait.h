@@ -11,6 +11,10 @@ class Connection;
 // the server makes on purpose, such as for a lock), the watchdog aborts the
 // connection and the call returns with an error, which check() turns into
 // "the server stopped answering". An embedded database is not watched.
+//
+// The call's own status decides its outcome: a call that succeeded as its
+// bound ran out has succeeded (a commit is committed, a freed object is
+// gone), and only the later calls on the aborted connection fail.
 class ServerWait {
 public:
     explicit ServerWait(Connection& connection, int extraSeconds = 0);
@@ -20,10 +24,11 @@ public:
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
 
-    // Ends the wait; throws when it was aborted, else when status failed
-    // (as "stopped answering" on a connection a wait was aborted on).
+    // Ends the wait. Returns when status succeeded; throws "stopped
+    // answering" when it failed on a connection that a wait was aborted
+    // on, else the call's own error.
     void check(FbStatus& status);
-    // Ends the wait; whether it was aborted.
+    // Ends the wait; whether the watchdog aborted the connection during it.
     bool aborted();
 
 private:

@@ -41,8 +41,22 @@ public:
     {
         // Aborts run under the lock, so none of this wait's is running now.
         std::lock_guard lock(m_mutex);
+        if (m_expireNext) {
+            const auto it = m_waits.find(id);
+            if (it != m_waits.end()) {
+                m_expireNext = false;
+                it->second.abort();
+                m_fired.insert(id);
+            }
+        }
         m_waits.erase(id);
         return m_fired.erase(id) > 0;
+    }
+
+    void expireAtNextDisarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_expireNext = true;
     }
 
 private:
@@ -75,6 +89,7 @@ private:
     std::set<unsigned> m_fired;
     unsigned m_lastId = 0;
     bool m_stopping = false;
+    bool m_expireNext = false;
     std::thread m_thread;
 };
 
@@ -92,5 +107,7 @@ unsigned arm(Clock::time_point deadline, std::function<void()> abort)
 }
 
 bool disarm(unsigned wait) { return watchdog().disarm(wait); }
+
+void expireAtNextDisarm() { watchdog().expireAtNextDisarm(); }
 
 } // namespace ServerWatchdog

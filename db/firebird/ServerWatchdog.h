@@ -18,4 +18,8 @@ unsigned arm(Clock::time_point deadline, std::function<void()> abort);
 // not running and never will.
 bool disarm(unsigned wait);
 
+// For tests: the next wait disarmed finds its deadline passed just as its
+// call returned, and its abort runs then, before disarm answers.
+void expireAtNextDisarm();
+
 } // namespace ServerWatchdog

@@ -323,8 +323,11 @@ void Statement::send(FbStatus& status, Firebird::IMessageMetadata* input, void* 
     else
         m_connection.attachment()->execute(status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(),
                                          m_connection.sqlDialect(), input, inputBuffer, output, outputBuffer);
-    if (status.failed() && expected.count(status.errorCode()) && !wait.aborted())
+    // "No row" is the server's answer, whatever the watchdog did after it.
+    if (status.failed() && expected.count(status.errorCode())) {
+        wait.aborted();
         return;
+    }
     wait.check(status);
 }
 
@@ -482,7 +485,7 @@ QByteArray Statement::readBlob(ISC_QUAD id)
     }
     ServerWait wait(m_connection);
     blob->close(status.get());
-    if (!wait.aborted() && !status.failed())
+    if (!status.failed())
         blob.forget();
     return bytes;
 }
@@ -495,7 +498,7 @@ void Statement::closeCursor() noexcept
         FbStatus status(m_connection.master());
         ServerWait wait(m_connection);
         m_cursor->close(status.get());
-        if (!wait.aborted() && !status.failed()) {
+        if (!status.failed()) {
             m_cursor.forget();
             return;
         }
@@ -515,7 +518,7 @@ void Statement::close() noexcept
         FbStatus status(m_connection.master());
         ServerWait wait(m_connection);
         m_statement->free(status.get());
-        if (!wait.aborted() && !status.failed()) {
+        if (!status.failed()) {
             m_statement.forget();
             return;
         }
