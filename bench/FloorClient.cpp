@@ -29,9 +29,9 @@ struct Session {
 
     Session(IMaster* m, const std::string& location, const std::string& dpb) : master(m), status(m->getStatus())
     {
-        ensureServerReachable(QString::fromStdString(location), 15);
+        const std::string route = reachServer(QString::fromStdString(location), 15).toStdString();
         IProvider* provider = master->getDispatcher();
-        attachment = provider->attachDatabase(&status, location.c_str(), unsigned(dpb.size()),
+        attachment = provider->attachDatabase(&status, route.c_str(), unsigned(dpb.size()),
                                               reinterpret_cast<const unsigned char*>(dpb.data()));
         provider->release();
         const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};

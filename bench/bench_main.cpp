@@ -168,7 +168,7 @@ void breakdown(int iterations)
     for (int i = 0; i < iterations; ++i) {
         QStringList params;
         settingsMs.push_back(timeMs([&] { params = ConnectionSettings::load().connectionParams(); }));
-        probeMs.push_back(timeMs([&] { ensureServerReachable(db.location(), 15); }));
+        probeMs.push_back(timeMs([&] { reachServer(db.location(), 15); }));
         TIBDatabase database;
         database.setDatabaseName(db.location());
         database.Params = params;

@@ -375,22 +375,39 @@ void TestWindow::realMessageBoxIsModalWithOk()
     QList<QAbstractButton*> buttons;
     bool modal = false;
     int width = 0;
-    QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    QMessageBox::StandardButtons standard;
+    // Answers the box once it shows; a box that never closes fails the test
+    // instead of hanging it.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
+        if (!box)
+            return;
+        answer.stop();
         title = box->windowTitle();
         text = box->text();
         buttons = box->buttons();
         modal = box->isModal();
         width = box->width();
-        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-        box->button(QMessageBox::Ok)->click();
+        standard = box->standardButtons();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
     });
+    answer.start(20);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    giveUp.start(20000);
     f.TForm1::showMessage(QStringLiteral("Produto não encontrado"));
     QCOMPARE(title, kApplicationTitle);
     QCOMPARE(text, QStringLiteral("Produto não encontrado"));
     QCOMPARE(buttons.size(), 1);
+    QCOMPARE(standard, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(modal);
     // Room for the whole title beside a title bar's icon and buttons.
     QFont titleFont = QApplication::font();

@@ -3,7 +3,10 @@
 class QWidget;
 
 // The desktop session ending (SIGTERM) or Ctrl+C in the terminal that
-// started the program (SIGINT) closes the window as its close button does.
+// started the program (SIGINT) closes the window as its close button does,
+// within a second even while an operation waits on the server: that wait is
+// given up at once (an unknown commit is checked again by the next run's
+// count, as after any lost connection), no box opens and no held scan runs.
 // Left to the default, or to the Firebird client's own handler, the window
 // would stay open over a client that has shut its connections down.
 // Nothing happens on Windows, where a window program gets no such signals.
@@ -12,5 +15,12 @@ class QWidget;
 // any thread exists, so that none of them takes a signal meant for this.
 void holdTerminationSignals();
 
-// From now on a held signal closes window, from its event loop.
+// From now on a held signal closes window, from its event loop. Where the
+// signals cannot be watched, they are let through again (their default
+// ends the program).
 void closeOnTerminationSignals(QWidget& window);
+
+// Whether a signal has asked the program to end.
+bool sessionEnding();
+// For a test that opens another window in the same process afterwards.
+void forgetSessionEnding();

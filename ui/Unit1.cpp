@@ -3,6 +3,8 @@
 #include "shelf/ProductLookup.h"
 #include "shelf/ShelfAddition.h"
 #include "ui/BusyCursor.h"
+#include "ui/CloseOnSignal.h"
+#include "ui/HeldKeys.h"
 #include "ui/TsBitBtn.h"
 #include "ui/TsCalcEdit.h"
 #include "ui/TsEdit.h"
@@ -10,12 +12,14 @@
 #include "ui/TsMemo.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <algorithm>
@@ -48,6 +52,8 @@ bool startsNewScan(const QKeyEvent* key)
 }
 
 constexpr int kLogHeight = 136;
+// How long held keys wait for the window to have the keyboard again.
+constexpr int kActivationWaitMs = 2000;
 // Between the controls and the window's right edge, and above the log area.
 constexpr int kControlMargin = 6;
 // The frame a window manager adds, until the window is shown and its own
@@ -75,7 +81,7 @@ void placeCaption(QLabel* label, int left, int top, int width, int height)
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_heldKeys(new HeldKeys(*this, startsNewScan))
 {
     createControls();
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
@@ -154,7 +160,7 @@ void TForm1::createControls()
     sMemo1->setAccessibleName(QStringLiteral("Itens adicionados"));
 
     // Key preview: the window sees every typed character first.
-    for (QWidget* control : {static_cast<QWidget*>(sEdit1), static_cast<QWidget*>(sBitBtn1),
+    for (QWidget* control : {static_cast<QWidget*>(this), static_cast<QWidget*>(sEdit1), static_cast<QWidget*>(sBitBtn1),
                              static_cast<QWidget*>(sEdit2), static_cast<QWidget*>(sEdit3),
                              static_cast<QWidget*>(sMemo1), static_cast<QWidget*>(sCalcEdit1->editor())})
         control->installEventFilter(this);
@@ -207,16 +213,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // The focused button takes Enter as a press before any character exists.
     if (watched == sBitBtn1 && isEnter(key))
         return false;
-    if (watched == sBitBtn1 && startsNewScan(key)) {
+    if (watched != sEdit1 && watched != sMemo1 && startsNewScan(key)) {
         // Characters typed on Confirmar are the next scan, which the button
-        // would drop, and whose Enter would confirm the product shown: they
-        // go to the barcode field instead, replacing the last barcode.
-        sEdit1->setFocus(Qt::OtherFocusReason);
-        sEdit1->clear();
-        QChar typed = key->text().at(0);
-        FormKeyPress(sEdit1, typed);
-        if (!typed.isNull())
-            sEdit1->insert(QString(typed));
+        // would drop, and whose Enter would confirm the product shown; in a
+        // read-only field they would vanish, and its Enter would go on with
+        // the last barcode. They go to the barcode field instead.
+        startScan(key->text());
         return true;
     }
     if (key->text().isEmpty() && !isEnter(key))
@@ -242,6 +244,16 @@ bool TForm1::filterConfirmMouse(QEvent* event)
     return stale;
 }
 
+void TForm1::startScan(const QString& text)
+{
+    sEdit1->setFocus(Qt::OtherFocusReason);
+    sEdit1->clear();
+    QChar typed = text.at(0);
+    FormKeyPress(sEdit1, typed);
+    if (!typed.isNull())
+        sEdit1->insert(QString(typed));
+}
+
 void TForm1::FormKeyPress(QObject* /*Sender*/, QChar& Key)
 {
     if (Key == QChar(u'\r')) {
@@ -258,22 +270,59 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now)
         sEdit1Exit(sEdit1);
 }
 
-void TForm1::sEdit1Exit(QObject* /*Sender*/)
+void TForm1::sEdit1Exit(QObject* /*Sender*/) { runOperation(lookupProduct); }
+
+void TForm1::sBitBtn1Click(QObject* /*Sender*/) { runOperation(addToShelfList); }
+
+void TForm1::runOperation(void (*operation)(EntryWindow&, ShelfComponents&))
 {
+    if (sessionEnding())
+        return;
     {
+        QScopedValueRollback<int> running(m_operations, m_operations + 1);
+        KeyHold hold(*m_heldKeys);
         BusyCursor busy;
-        lookupProduct(*this, *this);
+        operation(*this, *this);
+        m_heldKeys->collectTyped();
     }
     takeKeyboardBack();
+    replayHeldKeys();
 }
 
-void TForm1::sBitBtn1Click(QObject* /*Sender*/)
+void TForm1::replayHeldKeys()
 {
-    {
-        BusyCursor busy;
-        addToShelfList(*this, *this);
+    // An operation that a replayed key starts ends here too: the keys after
+    // it, and those typed while it waited, go on from the loop below.
+    if (m_replaying || m_heldKeys->empty())
+        return;
+    QScopedValueRollback<bool> replaying(m_replaying, true);
+    waitUntilActive();
+    while (!m_heldKeys->empty() && !sessionEnding()) {
+        const HeldKeys::Key held = m_heldKeys->takeFirst();
+        if (held.startsScan) {
+            startScan(held.text);
+            continue;
+        }
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != this)
+            target = sEdit1;
+        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, held.key, held.modifiers, held.text);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
     }
-    takeKeyboardBack();
+}
+
+void TForm1::waitUntilActive()
+{
+    // The window manager gives the window back the keyboard a moment after
+    // the box closed; until then a focus change would start no lookup. Keys
+    // typed meanwhile are held behind the ones about to go.
+    KeyHold hold(*m_heldKeys);
+    QElapsedTimer waited;
+    waited.start();
+    while (isVisible() && !isActiveWindow() && waited.elapsed() < kActivationWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void TForm1::takeKeyboardBack()
@@ -286,19 +335,28 @@ void TForm1::takeKeyboardBack()
 
 void TForm1::showMessage(const QString& text)
 {
+    // The program is ending: nobody is left to answer a box.
+    if (sessionEnding())
+        return;
     QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(titleBarWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     ++m_boxesShown;
+    // Keys typed before the box shows belong to the window, never to the box.
+    m_heldKeys->collectTyped();
+    m_heldKeys->watchBox(&box);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
+    m_heldKeys->watchBox(nullptr);
     // Not every window manager (or none at all) gives the focus back when
     // the box closes; without it the next scan would type into a window
     // whose focus changes start no lookup.
     activateWindow();
+    if (m_operations == 0)
+        replayHeldKeys();
 }
 
 QString TForm1::barcodeText() const { return sEdit1->text(); }

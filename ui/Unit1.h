@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class HeldKeys;
 class TsBitBtn;
 class TsCalcEdit;
 class TsEdit;
@@ -64,11 +65,22 @@ protected:
 
 private:
     void createControls();
+    // Runs the lookup or the addition with the keys typed meanwhile held,
+    // then gives them to the window in the order they came.
+    void runOperation(void (*operation)(EntryWindow&, ShelfComponents&));
+    void replayHeldKeys();
+    void waitUntilActive();
+    // A printable character typed anywhere but the barcode field and the
+    // log area: the first of a new barcode, which replaces the last one.
+    void startScan(const QString& text);
     void onFocusChanged(QWidget* old, QWidget* now);
     void takeKeyboardBack();
     bool filterConfirmMouse(QEvent* event);
 
     QMetaObject::Connection m_focusWatch;
+    HeldKeys* m_heldKeys;
+    int m_operations = 0;
+    bool m_replaying = false;
     int m_boxesShown = 0;
     int m_boxesAtFocus = 0;
     bool m_pressMovedFocus = false;

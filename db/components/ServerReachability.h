@@ -2,7 +2,15 @@
 
 #include <QString>
 
-// For a remote location, waits at most timeoutSeconds for the server to
-// accept a TCP connection, and throws DatabaseError if it never does. A
-// refusal or an unknown host is left to the client, which reports it well.
-void ensureServerReachable(const QString& location, int timeoutSeconds);
+// The way to a remote location's server, found once per connect and within
+// one bound of timeoutSeconds: the host's name looked up (a name server that
+// never answers is given up at the bound, and said so), then a TCP
+// connection to the server's port. Returns the location with the host
+// replaced by the address that answered, for the client to connect to
+// without looking the name up again; the path or alias is kept as it is.
+// A local location, or a timeoutSeconds of 0, comes back unchanged.
+//
+// Throws DatabaseError when the name is unknown, the name server or the
+// server did not answer in time, or the program is ending. A refused
+// connection is left to the client, which reports it well.
+QString reachServer(const QString& location, int timeoutSeconds);

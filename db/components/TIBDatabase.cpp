@@ -129,9 +129,11 @@ void TIBDatabase::Open()
     dpb = parameterBlock(master(), user);
 
     // The client waits for the operating system's TCP time-out (minutes)
-    // on a host that drops the connection; the window would hang that long.
-    ensureServerReachable(m_databaseName, answerTimeoutSeconds());
-    m_connection.attach(m_databaseName, dpb, user);
+    // on a host that drops the connection, and looks its name up outside
+    // any bound; the window would hang that long. It is handed the address
+    // found here instead of the name.
+    const QString route = reachServer(m_databaseName, answerTimeoutSeconds());
+    m_connection.attach(m_databaseName, route, dpb, user);
 }
 
 void TIBDatabase::wipePassword()

@@ -4,6 +4,7 @@
 #include "db/firebird/ClientLibrary.h"
 #include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWait.h"
+#include "db/firebird/ServerWatchdog.h"
 
 #include <optional>
 
@@ -16,11 +17,15 @@ Firebird::IMaster* Connection::master() const
     return (m_library ? *m_library : ClientLibrary::system()).master();
 }
 
-void Connection::attach(const QString& location, const QByteArray& parameterBlock, const QString& user)
+void Connection::attach(const QString& location, const QString& route, const QByteArray& parameterBlock,
+                        const QString& user)
 {
     detach();
+    // The program is ending, and would wait for no answer.
+    if (ServerWatchdog::givingUp())
+        throw DatabaseError(QStringLiteral("O programa está sendo encerrado: a conexão não foi feita."));
     Firebird::IMaster* fb = master();
-    const QByteArray name = location.toUtf8();
+    const QByteArray name = route.toUtf8();
     const ServerAddress address = serverAddressOf(location);
     m_origin = {location, user, QString()};
     m_watched = !isPlainLocalPath(location);

@@ -22,10 +22,11 @@ public:
     // Throws DatabaseError when the client library is missing.
     Firebird::IMaster* master() const;
 
-    // Attaches to location with the given parameter block (which holds the
-    // credentials; the caller wipes it) as user, and reads the database's
-    // dialect and the server's version. Throws DatabaseError.
-    void attach(const QString& location, const QByteArray& parameterBlock, const QString& user);
+    // Attaches to location, through route (the same database with its host
+    // as the address found for it), with the given parameter block (which
+    // holds the credentials; the caller wipes it) as user, and reads the
+    // database's dialect and the server's version. Throws DatabaseError.
+    void attach(const QString& location, const QString& route, const QByteArray& parameterBlock, const QString& user);
     // Detaches; on a dead connection lets go of it. Never throws.
     void detach() noexcept;
     bool attached() const { return bool(m_attachment); }

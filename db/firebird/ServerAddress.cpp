@@ -85,6 +85,26 @@ ServerAddress serverAddressOf(const QString& location)
     return remote(host, {});
 }
 
+QString locationWithHost(const QString& location, const QString& host)
+{
+    const ServerAddress address = serverAddressOf(location);
+    if (!address.remote || host.isEmpty())
+        return location;
+    QString trimmed = location.trimmed();
+    qsizetype start = 0;
+    const qsizetype scheme = trimmed.indexOf(QLatin1String("://"));
+    if (scheme >= 0 && trimmed.startsWith(QLatin1String("inet"), Qt::CaseInsensitive))
+        start = scheme + 3;
+    const bool bracketed = trimmed.mid(start).startsWith(QLatin1Char('['));
+    if (bracketed)
+        ++start;
+    if (trimmed.mid(start, address.host.size()) != address.host)
+        return location;
+    const bool v6 = host.contains(QLatin1Char(':'));
+    const QString replacement = v6 && !bracketed ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return trimmed.replace(start, address.host.size(), replacement);
+}
+
 bool isPlainLocalPath(const QString& location)
 {
     const QString trimmed = location.trimmed();
@@ -114,6 +134,23 @@ DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSecond
     return DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos. "
                                         "Verifique se ele está ligado e acessível pela rede.")
                              .arg(address.host, address.port)
+                             .arg(timeoutSeconds),
+                         isc_network_error);
+}
+
+DatabaseError hostNameNotFound(const ServerAddress& address)
+{
+    return DatabaseError(QStringLiteral("O nome %1 não foi encontrado: nenhum servidor de nomes o conhece. Verifique o "
+                                        "nome do servidor no local do banco de dados.")
+                             .arg(address.host),
+                         isc_network_error);
+}
+
+DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSeconds)
+{
+    return DatabaseError(QStringLiteral("O servidor de nomes não respondeu em %2 segundos ao procurar o nome %1, e o "
+                                        "servidor não foi procurado. Verifique a rede e o DNS desta estação.")
+                             .arg(address.host)
                              .arg(timeoutSeconds),
                          isc_network_error);
 }

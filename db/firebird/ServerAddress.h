@@ -18,6 +18,11 @@ struct ServerAddress {
 // are remote; a plain path (or "C:\..." on Windows) is the embedded engine.
 ServerAddress serverAddressOf(const QString& location);
 
+// location with its host replaced by host (an address; an IPv6 one is put
+// in brackets), the port and the path or alias as they were. A location
+// that names no host comes back unchanged.
+QString locationWithHost(const QString& location, const QString& host);
+
 // A file the embedded engine opens itself, which checks no password: not a
 // TCP server, nor a Windows named pipe (\\server\path), nor a "proto://" form.
 bool isPlainLocalPath(const QString& location);
@@ -32,6 +37,10 @@ DatabaseError plainPathNeedsAServer(const QString& location);
 
 // The error of a server that took no answer within timeoutSeconds.
 DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
+// The errors of a host name that is not known, and of a name server that
+// left the look-up unanswered for timeoutSeconds.
+DatabaseError hostNameNotFound(const ServerAddress& address);
+DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
 // The error of a call that the server, connected, left unanswered for
 // timeoutSeconds, after which the connection was given up.
 DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds);

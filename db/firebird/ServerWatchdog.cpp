@@ -32,7 +32,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const unsigned id = ++m_lastId;
-        m_waits.emplace(id, Wait{deadline, std::move(abort)});
+        m_waits.emplace(id, Wait{m_giveUp ? Clock::now() : deadline, std::move(abort)});
         m_changed.notify_all();
         return id;
     }
@@ -51,6 +51,24 @@ public:
         }
         m_waits.erase(id);
         return m_fired.erase(id) > 0;
+    }
+
+    void giveUpEveryWait(bool giveUp)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_giveUp = giveUp;
+            for (auto& [id, wait] : m_waits)
+                if (giveUp)
+                    wait.deadline = Clock::now();
+        }
+        m_changed.notify_all();
+    }
+
+    bool givingUp()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_giveUp;
     }
 
     void expireAtNextDisarm()
@@ -90,6 +108,7 @@ private:
     unsigned m_lastId = 0;
     bool m_stopping = false;
     bool m_expireNext = false;
+    bool m_giveUp = false;
     std::thread m_thread;
 };
 
@@ -107,6 +126,10 @@ unsigned arm(Clock::time_point deadline, std::function<void()> abort)
 }
 
 bool disarm(unsigned wait) { return watchdog().disarm(wait); }
+
+void giveUpEveryWait(bool giveUp) { watchdog().giveUpEveryWait(giveUp); }
+
+bool givingUp() { return watchdog().givingUp(); }
 
 void expireAtNextDisarm() { watchdog().expireAtNextDisarm(); }
 

@@ -18,6 +18,13 @@ unsigned arm(Clock::time_point deadline, std::function<void()> abort);
 // not running and never will.
 bool disarm(unsigned wait);
 
+// The program is ending: every wait is aborted now, and every wait armed
+// from now on as soon as it starts. Safe from any thread. (false: waits
+// are bounded again, for a test that goes on in the same process.)
+void giveUpEveryWait(bool giveUp = true);
+// Whether giveUpEveryWait was called.
+bool givingUp();
+
 // For tests: the next wait disarmed finds its deadline passed just as its
 // call returned, and its abort runs then, before disarm answers.
 void expireAtNextDisarm();

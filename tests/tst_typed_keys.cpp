@@ -1,0 +1,259 @@
+// A clerk who scans without looking at the screen, typed as real X key
+// events (xdotool, through the X server) into the real window: a scan typed
+// while the window waits on the server, into a box, or after a click on a
+// read-only field is the next scan, never lost. tools/xvfb-run-here runs it,
+// with a window manager.
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
+#include "ui/TsBitBtn.h"
+#include "ui/TsCalcEdit.h"
+#include "ui/TsEdit.h"
+#include "ui/TsMemo.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kBread = QStringLiteral("7891000100103");
+const QString kApple = QStringLiteral("7891000200209");
+
+// xdotool's steps, each "key ...", "type ..." or "click X Y", run one after
+// the other by a shell of their own: the window's thread may be waiting on
+// the server meanwhile, and what they type waits in the X server's queue.
+void typeLater(const QStringList& steps)
+{
+    QStringList commands;
+    for (const QString& step : steps)
+        commands << QStringLiteral("xdotool ") + step;
+    QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", commands.join(QStringLiteral(" && "))}));
+}
+
+void type(const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("sh"), {"-c", QStringLiteral("xdotool ") + step});
+        QVERIFY(xdotool.waitForFinished(20000));
+        QCOMPARE(xdotool.exitCode(), 0);
+    }
+}
+
+QString scan(const QString& barcode) { return QStringLiteral("type --delay 15 ") + barcode; }
+const QString kEnter = QStringLiteral("key Return");
+
+QString clickOn(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y());
+}
+
+QMessageBox* openBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// A box runs a loop of its own, inside the test's wait: this watches from
+// a timer, records each box it sees, and, once a box has stayed open for
+// answerAfterMs, types the answer (itself a real key) into it.
+class BoxWatch {
+    static constexpr int kStuckMs = 20000;
+
+public:
+    explicit BoxWatch(QStringList answer = {}, int answerAfterMs = 300) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answerAfterMs] {
+            QMessageBox* box = openBox();
+            if (box != m_box) {
+                m_box = box;
+                m_answered = false;
+                m_since.start();
+                if (box)
+                    texts << box->text();
+            }
+            if (box && !m_answered && !m_answer.isEmpty() && m_since.elapsed() >= answerAfterMs) {
+                m_answered = true;
+                typeLater(m_answer);
+            }
+            // A box that nothing closed would hold the test's wait for ever.
+            if (box && m_since.elapsed() >= kStuckMs) {
+                texts << QStringLiteral("(left open)");
+                box->reject();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    QStringList m_answer;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_since;
+    bool m_answered = false;
+};
+
+} // namespace
+
+class TestTypedKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void scanTypedWhileConfirmarWaits();
+    void scanTypedIntoABox_data();
+    void scanTypedIntoABox();
+    void scanAfterAClickOnAReadOnlyField_data();
+    void scanAfterAClickOnAReadOnlyField();
+
+private:
+    QString listed()
+    {
+        return m_db->scalar(QStringLiteral("select coalesce(cast(list(GON_PRDCODIGO) as varchar(200)), '') from "
+                                           "(select * from GONDOLAS order by GON_PRDCODIGO);"));
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TestSettingsScope> m_settings;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestTypedKeys::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QFAIL("no display: run it through tools/xvfb-run-here");
+    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+}
+
+void TestTypedKeys::init()
+{
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("retail.sql"));
+    m_settings = std::make_unique<TestSettingsScope>(*m_db);
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+}
+
+void TestTypedKeys::cleanup()
+{
+    // A box a failed case left open goes with the window.
+    if (QMessageBox* box = openBox())
+        box->reject();
+    m_form.reset();
+    m_settings.reset();
+    m_db.reset();
+}
+
+void TestTypedKeys::scanTypedWhileConfirmarWaits()
+{
+    // Another station holds the bread uncommitted, under a unique key:
+    // Confirmar waits for it (shortened here) and then fails.
+    m_db->run(QStringLiteral("create unique index UQ_GONDOLAS_PRD on GONDOLAS (GON_PRDCODIGO); commit;"));
+    TestConnection other(*m_db);
+    other.transaction.Params << QStringLiteral("nowait");
+    insertShelfRow(other.database, other.transaction, 101);
+    m_form->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                     QStringLiteral("lock_timeout=3")};
+
+    type({scan(kBread), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
+    QCOMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
+    // The box that the wait ends in is answered with Enter once it has been
+    // open a while: had the keys typed during the wait reached it, it would
+    // have closed at once, and their scan would be gone.
+    BoxWatch boxes({kEnter}, 500);
+    // Enter on Confirmar, then, while it waits, the next scan and its Enter
+    // on Confirmar, as the clerk goes on without looking.
+    typeLater({kEnter, QStringLiteral("sleep 0.5"), scan(kApple), kEnter, kEnter});
+    // The held scan runs as the next scan once the box is answered: the
+    // apple looked up and confirmed.
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("102"), 30000);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Erro :")), qPrintable(boxes.texts.first()));
+    QTRY_COMPARE(m_form->codeText(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+    QCOMPARE(m_form->barcodeText(), kApple);
+    QVERIFY(!openBox());
+    QCOMPARE(m_form->sMemo1->toPlainText(), QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg\n"
+                                                           "       Código Interno: 102 - Preço:4"));
+}
+
+void TestTypedKeys::scanTypedIntoABox_data()
+{
+    QTest::addColumn<QStringList>("answer");
+    QTest::addColumn<QString>("barcodeAfter");
+    QTest::addColumn<QString>("codeAfter");
+    // The next product's digits close "Produto não encontrado" and are
+    // looked up; its Enter does what Enter in the barcode field does.
+    QTest::newRow("next scan") << QStringList{scan(kBread), kEnter} << kBread << QStringLiteral("101");
+    // A bare Enter or Space answers the box as OK, the barcode kept.
+    QTest::newRow("Enter") << QStringList{kEnter} << QStringLiteral("1234") << QString();
+    QTest::newRow("Space") << QStringList{QStringLiteral("key space")} << QStringLiteral("1234") << QString();
+}
+
+void TestTypedKeys::scanTypedIntoABox()
+{
+    QFETCH(QStringList, answer);
+    QFETCH(QString, barcodeAfter);
+    QFETCH(QString, codeAfter);
+    BoxWatch boxes(answer);
+    type({scan(QStringLiteral("1234")), kEnter});
+    QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Produto não encontrado")});
+    QTRY_VERIFY(!openBox());
+    QTRY_COMPARE(m_form->barcodeText(), barcodeAfter);
+    QTRY_COMPARE(m_form->codeText(), codeAfter);
+    if (codeAfter.isEmpty()) {
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+        return;
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
+    type({kEnter});
+    QTRY_COMPARE(listed(), codeAfter);
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+void TestTypedKeys::scanAfterAClickOnAReadOnlyField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("price") << QStringLiteral("price");
+    QTest::newRow("price's button") << QStringLiteral("button");
+    QTest::newRow("description") << QStringLiteral("description");
+    QTest::newRow("code") << QStringLiteral("code");
+}
+
+void TestTypedKeys::scanAfterAClickOnAReadOnlyField()
+{
+    QFETCH(QString, field);
+    const QWidget* target = field == QLatin1String("price")    ? static_cast<QWidget*>(m_form->sCalcEdit1->editor())
+                            : field == QLatin1String("button") ? static_cast<QWidget*>(m_form->sCalcEdit1->calculatorButton())
+                            : field == QLatin1String("code")   ? static_cast<QWidget*>(m_form->sEdit3)
+                                                               : m_form->sEdit2;
+    BoxWatch boxes;
+    type({scan(kBread), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
+    type({clickOn(target)});
+    // The next scan goes to the barcode field, its Enter looks it up.
+    type({scan(kApple), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("102"));
+    QCOMPARE(m_form->barcodeText(), kApple);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
+    type({kEnter});
+    QTRY_COMPARE(listed(), QStringLiteral("102"));
+    QVERIFY(!openBox());
+    QCOMPARE(boxes.texts, QStringList());
+}
+
+QTEST_MAIN(TestTypedKeys)
+#include "tst_typed_keys.moc"
