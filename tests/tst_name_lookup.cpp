@@ -1,0 +1,211 @@
+// A location that names its server by host name, on a station whose name
+// servers never answer: the look-up is bounded with the rest of the connect
+// and said for what it is, a name the hosts file knows still reaches the
+// same database, and an unknown name says so. The test runs in a mount
+// namespace of its own, whose /etc/resolv.conf names two listeners on
+// loopback that read every query and answer none (but "inexistente.*",
+// which they say does not exist), and whose /etc/hosts names the server.
+#include "db/components/TIBQuery.h"
+#include "db/firebird/DatabaseError.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr int kBound = 3;
+const char* const kNameServers[] = {"127.0.0.77", "127.0.0.78"};
+
+// Two name servers that read every query and answer only the names that
+// begin with "inexistente", as not existing (NXDOMAIN).
+class SilentNameServers {
+public:
+    bool start()
+    {
+        for (const char* address : kNameServers) {
+            const int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(53);
+            inet_pton(AF_INET, address, &at.sin_addr);
+            if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+                return false;
+            m_sockets.push_back(s);
+        }
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    ~SilentNameServers()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int s : m_sockets)
+            close(s);
+    }
+
+private:
+    void serve()
+    {
+        std::vector<pollfd> fds;
+        for (int s : m_sockets)
+            fds.push_back({s, POLLIN, 0});
+        while (!m_stop) {
+            if (poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (const pollfd& fd : fds) {
+                if (!(fd.revents & POLLIN))
+                    continue;
+                unsigned char query[512];
+                sockaddr_in from{};
+                socklen_t length = sizeof from;
+                const ssize_t n = recvfrom(fd.fd, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length);
+                // The first label of the question, after the 12-byte header.
+                if (n < 13 || query[12] < 11 || memcmp(query + 13, "inexistente", 11) != 0)
+                    continue;
+                query[2] = 0x80 | (query[2] & 0x01); // an answer, recursion as asked
+                query[3] = 0x80 | 3;                 // recursion available, no such name
+                memset(query + 6, 0, 6);             // no answers, authority or extra records
+                sendto(fd.fd, query, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), length);
+            }
+        }
+    }
+
+    std::vector<int> m_sockets;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The test server's location with its host replaced by name.
+QString locationByName(const TestDatabase& db, const QString& name)
+{
+    return name + db.location().mid(db.location().indexOf(QLatin1Char('/')));
+}
+
+DatabaseError openError(TIBDatabase& database, qint64& elapsed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        database.Open();
+    } catch (const DatabaseError& e) {
+        elapsed = clock.elapsed();
+        return e;
+    }
+    qFatal("Open succeeded where it should fail");
+}
+
+QString g_isolationError;
+
+} // namespace
+
+class TestNameLookup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void nameInTheHostsFileReachesTheDatabase();
+    void silentNameServersAreBounded();
+    void unknownNameIsSaid();
+
+private:
+    SilentNameServers m_nameServers;
+};
+
+void TestNameLookup::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+    if (!g_isolationError.isEmpty())
+        QFAIL(qPrintable(g_isolationError));
+    QVERIFY2(m_nameServers.start(), "the name servers' port 53 on loopback could not be taken");
+}
+
+void TestNameLookup::nameInTheHostsFileReachesTheDatabase()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db, false);
+    c.database.setDatabaseName(locationByName(db, QStringLiteral("servidor-da-loja")));
+    c.database.setAnswerTimeoutSeconds(kBound);
+    c.database.Open();
+    TIBQuery query(&c.database, &c.transaction);
+    query.SQL.Add(QStringLiteral("select count(*) from produtos"));
+    query.Open();
+    QCOMPARE(query.Fields(0).AsString(), QStringLiteral("5"));
+    // The connection still goes by the name it was given.
+    QCOMPARE(c.database.DatabaseName(), locationByName(db, QStringLiteral("servidor-da-loja")));
+}
+
+void TestNameLookup::silentNameServersAreBounded()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db, false);
+    c.database.setDatabaseName(locationByName(db, QStringLiteral("loja-sem-resposta")));
+    c.database.setAnswerTimeoutSeconds(kBound);
+    qint64 elapsed = 0;
+    const DatabaseError e = openError(c.database, elapsed);
+    QVERIFY2(e.message().startsWith(QStringLiteral("O servidor de nomes não respondeu em 3 segundos ao procurar o "
+                                                   "nome loja-sem-resposta")),
+             qPrintable(e.message()));
+    // Within the one bound, with room for a busy machine; the resolver's
+    // own time-outs would take 20 seconds or more.
+    QVERIFY2(elapsed >= kBound * 1000 - 200 && elapsed < (kBound + 4) * 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!c.database.Connected());
+}
+
+void TestNameLookup::unknownNameIsSaid()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db, false);
+    c.database.setDatabaseName(locationByName(db, QStringLiteral("inexistente.loja")));
+    c.database.setAnswerTimeoutSeconds(kBound);
+    qint64 elapsed = 0;
+    const DatabaseError e = openError(c.database, elapsed);
+    QVERIFY2(e.message().startsWith(QStringLiteral("O nome inexistente.loja não foi encontrado")), qPrintable(e.message()));
+    QVERIFY2(elapsed < kBound * 1000, qPrintable(QString::number(elapsed)));
+}
+
+// Before any thread exists and before the C library reads its resolver
+// configuration: this process's own view of /etc/resolv.conf and /etc/hosts.
+static QString isolateNameService(const QString& folder)
+{
+    QFile resolv(folder + QStringLiteral("/resolv.conf"));
+    QFile hosts(folder + QStringLiteral("/hosts"));
+    if (!resolv.open(QIODevice::WriteOnly) || !hosts.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write the resolver's files");
+    for (const char* address : kNameServers)
+        resolv.write(QByteArray("nameserver ") + address + '\n');
+    hosts.write("127.0.0.1 localhost\n127.0.0.1 servidor-da-loja\n");
+    resolv.close();
+    hosts.close();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("no mount namespace of its own (this test runs as root): %1").arg(strerror(errno));
+    if (mount(qPrintable(resolv.fileName()), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0
+        || mount(qPrintable(hosts.fileName()), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+        return QStringLiteral("cannot put the resolver's files in place: %1").arg(strerror(errno));
+    return {};
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    g_isolationError = isolateNameService(folder.path());
+    QCoreApplication application(argc, argv);
+    TestNameLookup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_name_lookup.moc"
