@@ -10,27 +10,68 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
+#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-// Turns the terminal's echo off while it lives.
+#ifdef _WIN32
+HANDLE g_console = nullptr;
+DWORD g_consoleMode = 0;
+// Ctrl+C or a closed console ends the program without the destructor
+// below: the console's mode is given back first.
+BOOL WINAPI restoreConsole(DWORD)
+{
+    SetConsoleMode(g_console, g_consoleMode);
+    return FALSE;
+}
+#else
+termios g_terminalMode{};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Ctrl+C (or the terminal closing) ends the program without the
+// destructor below: the terminal gets its echo back, then the signal does
+// what it would have done.
+void restoreTerminal(int signalNumber)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_terminalMode);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+#endif
+
+// Turns the terminal's echo off while it lives, and back on however the
+// program ends meanwhile.
 class EchoOff {
 public:
     EchoOff()
     {
 #ifdef _WIN32
         m_console = GetStdHandle(STD_INPUT_HANDLE);
-        m_active = GetConsoleMode(m_console, &m_mode) && SetConsoleMode(m_console, m_mode & ~ENABLE_ECHO_INPUT);
+        if (!GetConsoleMode(m_console, &m_mode))
+            return;
+        g_console = m_console;
+        g_consoleMode = m_mode;
+        SetConsoleCtrlHandler(restoreConsole, TRUE);
+        m_active = SetConsoleMode(m_console, m_mode & ~ENABLE_ECHO_INPUT);
+        if (!m_active)
+            SetConsoleCtrlHandler(restoreConsole, FALSE);
 #else
-        m_active = tcgetattr(STDIN_FILENO, &m_mode) == 0;
-        if (m_active) {
-            termios quiet = m_mode;
-            quiet.c_lflag &= tcflag_t(~ECHO);
-            m_active = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
-        }
+        if (tcgetattr(STDIN_FILENO, &m_mode) != 0)
+            return;
+        g_terminalMode = m_mode;
+        struct sigaction restore {};
+        restore.sa_handler = restoreTerminal;
+        sigemptyset(&restore.sa_mask);
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &restore, &m_before[i]);
+        termios quiet = m_mode;
+        quiet.c_lflag &= tcflag_t(~ECHO);
+        m_active = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+        if (!m_active)
+            restoreHandlers();
 #endif
     }
     ~EchoOff()
@@ -39,20 +80,31 @@ public:
             return;
 #ifdef _WIN32
         SetConsoleMode(m_console, m_mode);
+        SetConsoleCtrlHandler(restoreConsole, FALSE);
 #else
         tcsetattr(STDIN_FILENO, TCSANOW, &m_mode);
+        restoreHandlers();
 #endif
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
+#ifndef _WIN32
+    void restoreHandlers()
+    {
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &m_before[i], nullptr);
+    }
+#endif
+
     bool m_active = false;
 #ifdef _WIN32
     HANDLE m_console = nullptr;
     DWORD m_mode = 0;
 #else
     termios m_mode{};
+    struct sigaction m_before[std::size(kEndingSignals)] {};
 #endif
 };
 

@@ -19,9 +19,12 @@
 #include <windows.h>
 #include <wincred.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -63,6 +66,7 @@ private slots:
     void configToolSaysWhenNoPasswordIsStored_data();
     void configToolSaysWhenNoPasswordIsStored();
     void configToolKeepsOnlyTheConfiguredPassword();
+    void configToolReadsThePasswordWithoutEchoAtATerminal_data();
     void configToolReadsThePasswordWithoutEchoAtATerminal();
     void configToolHelpAndNothingConfigured();
     void namedPipeLocationSendsThePassword();
@@ -342,15 +346,29 @@ void TestSettings::configToolKeepsOnlyTheConfiguredPassword()
     QVERIFY2(m_output.contains(QStringLiteral("Não há senha guardada para %1.").arg(third)), qPrintable(m_output));
 }
 
+void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<bool>("interrupted");
+    QTest::newRow("password and Enter") << QByteArray("segredo-tty\r") << false;
+    // Ctrl+C at the prompt ends the program, and the terminal echoes again.
+    QTest::newRow("Ctrl+C") << QByteArray("segr\x03") << true;
+}
+
 void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal()
 {
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, interrupted);
 #ifdef Q_OS_WIN
+    Q_UNUSED(typed);
+    Q_UNUSED(interrupted);
     QSKIP("a pseudo-terminal is POSIX's; a Windows console cannot be typed into from a test under Wine");
 #else
     ConnectionSettings settings;
     settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
     settings.user = QStringLiteral("TERMINAL");
     settings.save();
+    const std::optional<QString> stored = PasswordStore::read(settings.passwordKey());
     // gondola-config on a pseudo-terminal, as the IT person types at one.
     int master = -1;
     const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -380,13 +398,25 @@ void TestSettings::configToolReadsThePasswordWithoutEchoAtATerminal()
         readFor(100);
     QVERIFY2(screen.contains("Senha:"), screen.constData());
     // Typed after the prompt, when the echo is off.
-    QCOMPARE(::write(master, "segredo-tty\r", 12), ssize_t(12));
-    readFor(3000);
+    QCOMPARE(::write(master, typed.constData(), size_t(typed.size())), ssize_t(typed.size()));
+    readFor(interrupted ? 500 : 3000);
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
+    // The terminal as the program left it.
+    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    termios mode{};
+    QCOMPARE(tcgetattr(terminal, &mode), 0);
+    ::close(terminal);
     ::close(master);
+    QVERIFY2(!screen.contains("segr"), screen.constData());
+    QVERIFY2(mode.c_lflag & ECHO, "the terminal was left without its echo");
+    if (interrupted) {
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT, screen.constData());
+        QCOMPARE(PasswordStore::read(settings.passwordKey()), stored);
+        return;
+    }
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, screen.constData());
-    QVERIFY2(!screen.contains("segredo-tty"), screen.constData());
     QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("segredo-tty")));
 #endif
 }
