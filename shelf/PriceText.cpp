@@ -61,8 +61,10 @@ QString formatPrice(double value, const QLocale& locale)
 
 double parsePrice(const QString& text, const QLocale& locale)
 {
+    // The field never writes a group separator: text with one is not a
+    // price it showed ("1.234" is not 1234 in Brazil, nor 1.234).
     QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double value = plain.toDouble(text, &ok);
     return ok ? value : 0;

@@ -23,6 +23,7 @@ private slots:
     void unrepresentableCharacterIsRefused();
     void integerTextIsStrict_data();
     void integerTextIsStrict();
+    void integerFromAFloatTakesTheWholeRange();
     void doubleIntoNumericIsRounded();
     void parametersInsideLiterals();
     void textLongerThanItsParameter_data();
@@ -218,6 +219,7 @@ void TestValues::integerTextIsStrict_data()
     QTest::addColumn<QString>("stored");
     QTest::newRow("digits") << "123" << true << "123";
     QTest::newRow("signed") << "-7" << true << "-7";
+    QTest::newRow("smallest") << "-2147483648" << true << "-2147483648";
     QTest::newRow("empty is NULL") << "" << true << "";
     QTest::newRow("fraction") << "123.5" << false << "";
     QTest::newRow("hex") << "0x1A" << false << "";
@@ -256,6 +258,24 @@ void TestValues::integerTextIsStrict()
     row.integer.setAsString(text);
     row.save(c);
     QCOMPARE(readBack(c, QStringLiteral("V_INTEGER"), id), stored);
+}
+
+// As its text does: the smallest INTEGER is one more in magnitude than the largest.
+void TestValues::integerFromAFloatTakesTheWholeRange()
+{
+    TestConnection c(db(3));
+    int id = 300;
+    for (const double value : {-2147483648.0, 2147483647.0}) {
+        ValuesDataSet row(c);
+        row.id.setAsInteger(++id);
+        row.integer.setAsFloat(value);
+        row.save(c);
+        QCOMPARE(readBack(c, QStringLiteral("V_INTEGER"), id), QString::number(qint64(value)));
+    }
+    ValuesDataSet row(c);
+    row.id.setAsInteger(++id);
+    for (const double value : {-2147483649.0, 2147483648.0, 1.5})
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, row.integer.setAsFloat(value));
 }
 
 void TestValues::doubleIntoNumericIsRounded()

@@ -304,6 +304,9 @@ void TestWindow::price()
     QCOMPARE(m_form->priceText(), text);
     QCOMPARE(m_form->priceValue(), readBack);
     QCOMPARE(formatPrice(value), text);
+    // Text with a group separator is none the field wrote: it reads as no price.
+    const QString grouped = QLocale(locale).toString(1234.5, 'f', 1);
+    QCOMPARE(parsePrice(grouped), 0.0);
 }
 
 void TestWindow::calculatorButtonIsInert()

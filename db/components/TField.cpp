@@ -48,7 +48,8 @@ void TIntegerField::setAsString(const QString& text)
 
 void TIntegerField::setAsFloat(double value)
 {
-    if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) > 2147483647.0)
+    if (!std::isfinite(value) || value != std::trunc(value) || value < double(std::numeric_limits<qint32>::min())
+        || value > double(std::numeric_limits<qint32>::max()))
         throw conversionError(shortestText(value), QStringLiteral("inteiro"), describe());
     store(SqlValue::fromInteger(qint64(value)));
 }
