@@ -1,5 +1,8 @@
 #include "app/PasswordPrompt.h"
 
+#include "db/firebird/Secret.h"
+
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -181,9 +184,10 @@ bool passwordFromTerminal()
 std::optional<QString> readPasswordLine()
 {
     if (!passwordFromTerminal()) {
-        const std::optional<std::string> bytes = readByteLine();
+        std::optional<std::string> bytes = readByteLine();
         if (!bytes)
             return std::nullopt;
+        auto wipe = qScopeGuard([&] { wipeSecret(*bytes); });
         return decodePiped(*bytes);
     }
     std::optional<QString> line;
@@ -195,9 +199,11 @@ std::optional<QString> readPasswordLine()
 #ifdef _WIN32
         line = readConsoleLine();
 #else
-        const std::optional<std::string> bytes = readByteLine();
-        if (bytes)
+        std::optional<std::string> bytes = readByteLine();
+        if (bytes) {
+            auto wipe = qScopeGuard([&] { wipeSecret(*bytes); });
             line = decodePiped(*bytes);
+        }
 #endif
     }
     // The Enter that ended the password was not echoed either.

@@ -5,6 +5,7 @@
 #include "db/components/TIBDatabase.h"
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/DatabaseError.h"
+#include "db/firebird/Secret.h"
 #include "db/firebird/ServerAddress.h"
 #include "db/schema/SchemaCheck.h"
 #include "db/settings/ConnectionSettings.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 
 namespace {
 
@@ -89,6 +91,7 @@ int set(const QStringList& args)
     if (readPassword) {
         settings.requireComplete();
         QString password;
+        auto wipe = qScopeGuard([&] { wipeSecret(password); });
         try {
             password = readPasswordLine().value_or(QString());
         } catch (const PasswordTextError& error) {

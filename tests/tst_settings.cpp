@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +71,7 @@ private slots:
     void configToolReadsThePasswordWithoutEchoAtATerminal();
     void configToolHelpAndNothingConfigured();
     void namedPipeLocationSendsThePassword();
+    void passwordCopiesAreWiped();
     void credentialStoreNotRunning();
     void credentialStoreThatNeverAnswers();
     void lockedStoreIsReportedAsLocked();
@@ -435,6 +437,78 @@ void TestSettings::configToolHelpAndNothingConfigured()
     QCOMPARE(check->exitCode(), 1);
     QVERIFY2(m_output.startsWith(QStringLiteral("Nada configurado")), qPrintable(m_output));
     QCOMPARE(m_output.count(QLatin1Char('\n')), 1);
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+// Whether the text of head followed by tail is anywhere in this process's
+// writable memory: its heap, its stacks, its libraries' data. The two are
+// never joined here, so that the search finds no copy of its own.
+bool inWritableMemory(const QByteArray& head, const QByteArray& tail)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile memory(QStringLiteral("/proc/self/mem"));
+    if (!maps.open(QIODevice::ReadOnly) || !memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        qFatal("cannot read this process's memory");
+    const QList<QByteArray> regions = maps.readAll().split('\n');
+    for (const QByteArray& region : regions) {
+        const QList<QByteArray> fields = region.simplified().split(' ');
+        if (fields.size() < 2 || !fields[1].startsWith("rw"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const qulonglong start = range.value(0).toULongLong(nullptr, 16);
+        const qulonglong end = range.value(1).toULongLong(nullptr, 16);
+        if (!memory.seek(qint64(start)))
+            continue;
+        QByteArray bytes = memory.read(qint64(end - start));
+        bool found = false;
+        for (qsizetype at = bytes.indexOf(head); at >= 0 && !found; at = bytes.indexOf(head, at + 1))
+            found = QByteArrayView(bytes).sliced(at + head.size()).startsWith(tail);
+        bytes.fill('\0');
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+#endif
+
+// The password read for a connect, once its one holder wipes it, is
+// nowhere else in the program's memory as text (its UTF-16 form: the
+// credential store and the client hold bytes of their own).
+void TestSettings::passwordCopiesAreWiped()
+{
+#ifdef Q_OS_WIN
+    QSKIP("reads this process's memory through /proc");
+#else
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("MEMORIA");
+    settings.save();
+    // Made at run time, so that no constant of the program holds it; its
+    // UTF-16 text is looked for in two halves that are never joined.
+    const QByteArray number = QByteArray::number(QRandomGenerator::global()->generate() | 0x10000000u);
+    QString password = QStringLiteral("Xq7-apague-me-") + QString::fromLatin1(number);
+    const auto utf16Of = [](QStringView text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const QByteArray head = utf16Of(QStringView(password).left(8));
+    const QByteArray tail = utf16Of(QStringView(password).mid(8));
+    settings.storePassword(password);
+    std::fill(password.begin(), password.end(), QChar(u'\0'));
+    QVERIFY(!inWritableMemory(head, tail));
+
+    QStringList params = ConnectionSettings::load().connectionParams();
+    QVERIFY(QStringView(params.value(1)).endsWith(QLatin1String(number)));
+    QVERIFY(inWritableMemory(head, tail));
+    // As the connection does once the password is sent.
+    for (QString& line : params)
+        std::fill(line.begin(), line.end(), QChar(u'\0'));
+    params.clear();
+    QVERIFY2(!inWritableMemory(head, tail), "a copy of the password was left behind");
+#endif
 }
 
 void TestSettings::namedPipeLocationSendsThePassword()

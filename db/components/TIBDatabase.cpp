@@ -2,6 +2,7 @@
 
 #include "db/components/ServerReachability.h"
 #include "db/components/TIBTransaction.h"
+#include "db/firebird/Secret.h"
 #include "db/firebird/ServerAddress.h"
 
 #include <QDateTime>
@@ -88,8 +89,8 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master, QString& user)
         } else if (name == QLatin1String("password")) {
             QByteArray secret = value.toUtf8();
             dpb->insertString(status.get(), isc_dpb_password, secret.constData());
-            secret.fill('\0');
-            std::fill(value.begin(), value.end(), QChar(u'\0'));
+            wipeSecret(secret);
+            wipeSecret(value);
         } else if (name == QLatin1String("lc_ctype")) {
             if (value.trimmed().compare(QLatin1String("WIN1252"), Qt::CaseInsensitive) != 0)
                 throw DatabaseError(QStringLiteral("Conjunto de caracteres não suportado: %1 (use WIN1252).").arg(value));
@@ -111,7 +112,10 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master, QString& user)
     const unsigned length = dpb->getBufferLength(status.get());
     const unsigned char* buffer = dpb->getBuffer(status.get());
     status.check();
-    return QByteArray(reinterpret_cast<const char*>(buffer), int(length));
+    QByteArray block(reinterpret_cast<const char*>(buffer), int(length));
+    // The builder's own copy of the password goes with it.
+    wipeSecret(buffer, length);
+    return block;
 }
 
 void TIBDatabase::Open()
@@ -120,7 +124,7 @@ void TIBDatabase::Open()
         return;
     // The block sent holds the password: wiped once sent, whatever happens.
     QByteArray dpb;
-    auto wipe = qScopeGuard([&] { dpb.fill('\0'); });
+    auto wipe = qScopeGuard([&] { wipeSecret(dpb); });
     if (m_databaseName.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
     if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
@@ -142,9 +146,7 @@ void TIBDatabase::wipePassword()
         QString& line = Params[i];
         if (line.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
             continue;
-        // A string shared with another holder is copied first by begin():
-        // that holder's copy is its own to wipe.
-        std::fill(line.begin(), line.end(), QChar(u'\0'));
+        wipeSecret(line);
         Params.removeAt(i);
     }
 }

@@ -2,8 +2,11 @@
 
 #include "db/firebird/DatabaseError.h"
 #include "db/firebird/FirebirdApi.h"
+#include "db/firebird/Secret.h"
 #include "db/firebird/ServerAddress.h"
 #include "db/settings/PasswordStore.h"
+
+#include <QScopeGuard>
 
 #include <QSettings>
 
@@ -67,8 +70,13 @@ QStringList ConnectionSettings::connectionParams(bool* passwordStored) const
     requireComplete();
     // The embedded engine checks no password: a machine without a
     // credential store can still open a local database.
-    const std::optional<QString> password =
+    std::optional<QString> password =
         isPlainLocalPath(location) ? std::optional<QString>() : PasswordStore::read(passwordKey());
+    // Only the line below keeps it, and its holder wipes that.
+    auto wipe = qScopeGuard([&] {
+        if (password)
+            wipeSecret(*password);
+    });
     if (passwordStored)
         *passwordStored = password.has_value() || isPlainLocalPath(location);
     if (password && password->contains(QChar(u'\0')))

@@ -1,6 +1,7 @@
 #include "db/settings/PasswordStore.h"
 
 #include "db/firebird/DatabaseError.h"
+#include "db/firebird/Secret.h"
 #include "db/settings/SecretService.h"
 
 #include <QCoreApplication>
@@ -36,8 +37,13 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
         outcome->finished = true;
         outcome->error = done->error();
         outcome->errorText = done->errorString();
-        if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+        if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
             outcome->password = reader->textData();
+            // The job's own bytes, shared with this copy of them, are
+            // overwritten before the job lets them go.
+            const QByteArray bytes = reader->binaryData();
+            wipeSecret(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+        }
         loop.quit();
     });
     // A store that does not answer at all is given up after timeoutMs; the
@@ -59,7 +65,8 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     if (!outcome->finished)
         throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não respondeu em %1 segundos.")
                                 .arg(timeoutMs / 1000));
-    return *outcome;
+    // Moved, not copied: no second copy of a password stays behind.
+    return std::move(*outcome);
 }
 
 [[noreturn]] void fail(const Outcome& outcome)
