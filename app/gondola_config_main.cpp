@@ -157,6 +157,10 @@ int check()
     try {
         settings.requireComplete();
         database.setDatabaseName(settings.location);
+        if (isNamedPipeLocation(settings.location))
+            out() << "Aviso: o local é um pipe nomeado do Windows, sem conexão TCP que o Gôndola possa limitar: um "
+                     "servidor que não responde deixa a janela esperando sem limite de tempo. Prefira o local por "
+                     "TCP (servidor:caminho).\n";
         database.Params = settings.connectionParams(&passwordStored);
         if (!passwordStored)
             out() << "Aviso: " << settings.noPasswordStored() << '\n';

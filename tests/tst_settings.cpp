@@ -521,6 +521,12 @@ void TestSettings::namedPipeLocationSendsThePassword()
         settings.save();
         settings.storePassword(QStringLiteral("senha-do-servidor"));
         QCOMPARE(ConnectionSettings::load().connectionParams().at(1), QStringLiteral("password=senha-do-servidor"));
+#ifndef Q_OS_WIN
+        // check says that its waits have no bound (here the Linux client
+        // finds no such file at once; a real Windows pipe may never answer).
+        runConfig({"check"});
+        QVERIFY2(m_output.startsWith(QStringLiteral("Aviso: o local é um pipe nomeado do Windows")), qPrintable(m_output));
+#endif
     }
 }
 

@@ -112,6 +112,12 @@ bool isPlainLocalPath(const QString& location)
            && !trimmed.startsWith(QLatin1String("\\\\"));
 }
 
+bool isNamedPipeLocation(const QString& location)
+{
+    const QString trimmed = location.trimmed();
+    return trimmed.startsWith(QLatin1String("\\\\")) || trimmed.startsWith(QLatin1String("wnet://"), Qt::CaseInsensitive);
+}
+
 bool clientOpensPlainPaths()
 {
 #ifdef Q_OS_WIN

@@ -27,6 +27,10 @@ QString locationWithHost(const QString& location, const QString& host);
 // TCP server, nor a Windows named pipe (\\server\path), nor a "proto://" form.
 bool isPlainLocalPath(const QString& location);
 
+// A Windows named pipe (\\server\path, wnet://server/path): no TCP
+// connection to bound, so that a silent server keeps the program waiting.
+bool isNamedPipeLocation(const QString& location);
+
 // Whether this platform's client opens a plain path itself. The Windows
 // client has no embedded engine: there a file is reached through a server.
 bool clientOpensPlainPaths();
