@@ -2,6 +2,7 @@
 #include "app/ConsoleText.h"
 #include "app/DeploymentCheck.h"
 #include "app/PasswordPrompt.h"
+#include "app/TrialAddition.h"
 #include "db/components/TIBDatabase.h"
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/DatabaseError.h"
@@ -179,10 +180,29 @@ int check()
     problems += deployment.errors;
     const double roundTrip = roundTripMs(database, transaction);
     database.Close();
+    // With the tables and columns there, the window's own addition, rolled back.
+    QStringList trialLines;
+    bool trialAdded = false;
+    if (problems.isEmpty()) {
+        const TrialOutcome trial = tryTheAddition();
+        if (trial.result == TrialOutcome::Result::Refused)
+            problems << trial.text;
+        else if (trial.result == TrialOutcome::Result::NotTried)
+            trialLines << QStringLiteral("Aviso: a inclusão de teste não foi feita: ") + trial.text;
+        else {
+            trialAdded = true;
+            trialLines << QStringLiteral("Inclusão de teste: o produto %1 foi incluído em GONDOLAS e a inclusão foi "
+                                         "desfeita; nada ficou gravado, exceto o valor de um gerador que um gatilho "
+                                         "tenha usado.")
+                              .arg(trial.text);
+        }
+    }
     for (const QString& problem : problems)
         out() << problem << '\n';
     for (const QString& warning : deployment.warnings)
         out() << warning << '\n';
+    for (const QString& line : trialLines)
+        out() << line << '\n';
     // So that a slow link shows before the clerks meet it.
     const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
     QString lookup;
@@ -195,6 +215,11 @@ int check()
           << " ms; uma consulta como a janela a faz (conectar, consultar, desconectar), " << lookup << '\n';
     if (!problems.isEmpty())
         return 1;
+    if (!trialAdded) {
+        out() << settings.location << " tem as tabelas, as colunas e as permissões de que o Gôndola precisa, mas a "
+                                      "inclusão não pôde ser testada (veja o aviso acima).\n";
+        return 0;
+    }
     out() << "Tudo certo: " << settings.location << " tem as tabelas, as colunas e as permissões de que o Gôndola precisa.\n";
     return 0;
 }

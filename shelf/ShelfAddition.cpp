@@ -27,6 +27,15 @@ bool alreadyListed(ShelfComponents& c, const QString& code)
 
 void insertRow(ShelfComponents& c, const QString& code, double price)
 {
+    writeShelfRow(c, code, price);
+    c.IBTransaction1.CommitRetaining();
+    c.IBDataSet1.Close();
+}
+
+} // namespace
+
+void writeShelfRow(ShelfComponents& c, const QString& code, double price)
+{
     TIBDataSet& d = c.IBDataSet1;
     d.Close();
     d.Open();
@@ -39,11 +48,7 @@ void insertRow(ShelfComponents& c, const QString& code, double price)
     c.IBDataSet1DIG_ESTACAO.setAsString(QStringLiteral("SERVIDOR"));
     d.Post();
     d.ApplyUpdates();
-    c.IBTransaction1.CommitRetaining();
-    d.Close();
 }
-
-} // namespace
 
 void logAddition(EntryWindow& window)
 {

@@ -14,7 +14,7 @@ namespace {
 // check's lines after the server's: errors, warnings ("Aviso: ...") and
 // the figures ("Tempo: ...").
 struct Report {
-    QStringList errors, warnings, figures;
+    QStringList errors, warnings, figures, trial;
 };
 
 Report split(const QStringList& lines)
@@ -25,6 +25,8 @@ Report split(const QStringList& lines)
             report.warnings << line;
         else if (line.startsWith(QLatin1String("Tempo: ")))
             report.figures << line;
+        else if (line.startsWith(QStringLiteral("Inclusão de teste: ")))
+            report.trial << line;
         else if (!line.startsWith(QLatin1String("Tudo certo")))
             report.errors << line;
     }
@@ -43,6 +45,8 @@ private slots:
     void noPasswordStored();
     void deploymentFaults_data();
     void deploymentFaults();
+    void trialAddition_data();
+    void trialAddition();
 
 private:
     int runConfig(const QStringList& args, const QByteArray& input = {});
@@ -133,8 +137,8 @@ void TestConfigCheck::check()
     const Report report = split(lines);
     QCOMPARE(report.figures.size(), 1);
     if (problems.isEmpty()) {
+        QVERIFY2(report.errors.isEmpty(), qPrintable(m_output));
         QCOMPARE(exitCode, 0);
-        QCOMPARE(report.errors, QStringList{});
         QVERIFY2(lines.last().startsWith(QStringLiteral("Tudo certo")), qPrintable(m_output));
     } else {
         QCOMPARE(exitCode, 1);
@@ -268,6 +272,86 @@ void TestConfigCheck::deploymentFaults()
              qPrintable(report.figures.first()));
     // Read-only: nothing was written.
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
+}
+
+void TestConfigCheck::trialAddition_data()
+{
+    QTest::addColumn<QString>("change");   // on retail.sql, as the owner
+    QTest::addColumn<QStringList>("error");   // the parts of the one error line; none: a clean run
+    // The clerk has exactly the rights the README names.
+    const QString clerkRights = QStringLiteral("grant select on barras to GONDOLA_CLERK; grant select on produtos to "
+                                               "GONDOLA_CLERK; grant select, insert on GONDOLAS to GONDOLA_CLERK;");
+    const QString idByGenerator = QStringLiteral(
+        "alter table GONDOLAS add GON_ID integer; create generator GEN_GONDOLAS; set term ^ ; create trigger "
+        "TG_GONDOLAS_ID for GONDOLAS before insert as begin new.GON_ID = gen_id(GEN_GONDOLAS, 1); end^ set term ; ^ ");
+    const QString audit = QStringLiteral(
+        "create table AUDITORIA (QUANDO timestamp, PRODUTO integer); set term ^ ; create trigger TG_GONDOLAS_AUDITORIA "
+        "for GONDOLAS after insert as begin insert into AUDITORIA values (current_timestamp, new.GON_PRDCODIGO); end^ "
+        "set term ; ^ ");
+    QTest::newRow("an id from a generator, no USAGE")
+        << clerkRights + idByGenerator
+        << QStringList{"falta uma permissão", "GRANT USAGE ON GENERATOR GEN_GONDOLAS TO GONDOLA_CLERK",
+                       "no permission for USAGE access to GENERATOR GEN_GONDOLAS"};
+    QTest::newRow("an id from a generator, USAGE granted")
+        << clerkRights + idByGenerator + QStringLiteral("grant usage on generator GEN_GONDOLAS to GONDOLA_CLERK;")
+        << QStringList{};
+    QTest::newRow("an audit trigger writes where the clerk may not")
+        << clerkRights + audit << QStringList{"GRANT INSERT ON AUDITORIA TO GONDOLA_CLERK"};
+    QTest::newRow("an audit trigger, INSERT granted")
+        << clerkRights + audit + QStringLiteral("grant insert on AUDITORIA to GONDOLA_CLERK;") << QStringList{};
+    QTest::newRow("a CHECK the row fails")
+        << clerkRights + QStringLiteral("alter table GONDOLAS add constraint CK_TIPO check (GON_TIPO in ('P','G','E'));")
+        << QStringList{"restrição CHECK", "Operation violates CHECK constraint"};
+    QTest::newRow("a foreign key the row passes")
+        << clerkRights + QStringLiteral("grant references on produtos to GONDOLA_CLERK; alter table GONDOLAS add "
+                                        "constraint FK_PRODUTO foreign key (GON_PRDCODIGO) references produtos;")
+        << QStringList{};
+#ifndef Q_OS_WIN
+    QTest::newRow("a read-only database") << clerkRights + QStringLiteral("-- read only")
+                                          << QStringList{"somente para leitura", "gfix -mode read_write"};
+#endif
+}
+
+// check runs the window's own insert and rolls it back: it fails exactly
+// where every Confirmar would, for whatever reason of the database, and it
+// leaves GONDOLAS and every table a trigger writes as they were.
+void TestConfigCheck::trialAddition()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, error);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    db.run(change + QStringLiteral(" commit;"));
+    const bool readOnly = change.endsWith(QLatin1String("-- read only"));
+    const auto gfix = [&](const char* mode) {
+        QProcess process;
+        process.start(QStringLiteral("gfix"), {"-mode", QLatin1String(mode), "-user", TestServer::user(), "-password",
+                                               TestServer::password(), db.location()});
+        return process.waitForFinished(30000) && process.exitCode() == 0;
+    };
+    if (readOnly)
+        QVERIFY(gfix("read_only"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::clerkUser(), "--password-stdin"},
+                       TestServer::clerkPassword().toUtf8() + "\n"), 0);
+    const int exitCode = runConfig({"check"});
+    if (readOnly)
+        QVERIFY(gfix("read_write"));
+    const Report report = split(m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1));
+    if (error.isEmpty()) {
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(report.errors, QStringList{});
+        QCOMPARE(report.trial.size(), 1);
+        QVERIFY2(m_output.trimmed().section(QLatin1Char('\n'), -1).startsWith(QStringLiteral("Tudo certo")),
+                 qPrintable(m_output));
+    } else {
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(report.errors.size(), 1);
+        for (const QString& part : error)
+            QVERIFY2(report.errors.first().contains(part), qPrintable(part + QStringLiteral("\n---\n") + m_output));
+        QVERIFY2(!m_output.contains(QStringLiteral("Tudo certo")), qPrintable(m_output));
+    }
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
+    if (change.contains(QLatin1String("AUDITORIA")))
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from AUDITORIA;")), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigCheck)

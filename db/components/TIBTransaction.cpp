@@ -138,7 +138,7 @@ void TIBTransaction::endQuietly() noexcept
     try {
         FbStatus status(m_database->master());
         bool ended = false;
-        {
+        if (DefaultAction == TTransactionAction::TACommit) {
             ServerWait wait(m_database->connection());
             m_transaction->commit(status.get());
             ended = !status.failed();

@@ -9,6 +9,9 @@
 class DataSetLink;
 class TIBDatabase;
 
+// How a transaction ends when its connection closes under it.
+enum class TTransactionAction { TACommit, TARollback };
+
 // A transaction on one connection. It starts by itself when a query or a
 // dataset on it opens; Params are the usual words ("read_committed",
 // "rec_version", "nowait", ...) and "lock_timeout=SECONDS".
@@ -20,6 +23,8 @@ public:
     TIBTransaction& operator=(const TIBTransaction&) = delete;
 
     QStringList Params;
+    // The end when the connection closes: commit, unless told otherwise.
+    TTransactionAction DefaultAction = TTransactionAction::TACommit;
 
     TIBDatabase* DefaultDatabase() const { return m_database; }
     void setDefaultDatabase(TIBDatabase* database) { m_database = database; }
@@ -42,8 +47,9 @@ public:
 
     // The running transaction, started if need be. Throws DatabaseError.
     Firebird::ITransaction* handle() override;
-    // Ends the transaction whatever state the connection is in: commit; if
-    // that fails, roll back; if that fails too, let go of it. Never throws.
+    // Ends the transaction whatever state the connection is in: commit (or,
+    // with DefaultAction TARollback, never commit); if that fails, roll
+    // back; if that fails too, let go of it. Never throws.
     void endQuietly() noexcept;
 
     // The queries and datasets that run on this transaction; each is told
