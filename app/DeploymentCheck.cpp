@@ -182,6 +182,15 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
     checkLookup(database, transaction, report);
 
     TIBQuery q(&database, &transaction);
+    // What is absent is reported once, as absent: no warning about its indexes.
+    const auto present = [&](const char* table) {
+        return firstValue(q, QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '%1'")
+                                 .arg(QLatin1String(table)))
+                   .toInt()
+               > 0;
+    };
+    const bool barras = present("BARRAS");
+    const bool gondolas = present("GONDOLAS");
     const QString triggers = firstValue(q, QStringLiteral(
         "select cast(list(trim(RDB$TRIGGER_NAME), ', ') as varchar(8000)) from RDB$TRIGGERS where "
         "RDB$RELATION_NAME = 'GONDOLAS' and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));
@@ -198,7 +207,7 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
         "select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where "
         "i.RDB$RELATION_NAME = 'BARRAS' and s.RDB$FIELD_NAME = 'BRR_BARRA' and s.RDB$FIELD_POSITION = 0 and "
         "coalesce(i.RDB$INDEX_INACTIVE, 0) = 0")).toInt() > 0;
-    if (!barcodeIndex) {
+    if (barras && !barcodeIndex) {
         QString rows = QStringLiteral("?");
         try {
             rows = firstValue(q, QStringLiteral("select count(*) from barras"));
@@ -206,14 +215,15 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
             // No table, or no right to read it: reported already.
         }
         report.warnings << QStringLiteral("Aviso: nenhum índice começa por barras.brr_barra: cada leitura percorre a "
-                                          "tabela inteira (%1 linhas).").arg(rows);
+                                          "tabela inteira (%1 %2).")
+                               .arg(rows, rows == QLatin1String("1") ? QStringLiteral("linha") : QStringLiteral("linhas"));
     }
     const bool uniqueCode = firstValue(q, QStringLiteral(
         "select count(*) from RDB$INDICES i where i.RDB$RELATION_NAME = 'GONDOLAS' and i.RDB$UNIQUE_FLAG = 1 and "
         "coalesce(i.RDB$INDEX_INACTIVE, 0) = 0 and i.RDB$SEGMENT_COUNT = 1 and exists (select 1 from "
         "RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = i.RDB$INDEX_NAME and s.RDB$FIELD_NAME = 'GON_PRDCODIGO')"))
                                 .toInt() > 0;
-    if (!uniqueCode)
+    if (gondolas && !uniqueCode)
         report.warnings << QStringLiteral("Aviso: não há chave nem índice único em GONDOLAS.GON_PRDCODIGO: duas "
                                           "estações que confirmam o mesmo produto ao mesmo tempo podem incluí-lo "
                                           "as duas.");

@@ -85,6 +85,8 @@ void TestConfigCheck::check_data()
     QTest::newRow("good database") << "" << false << QStringList{};
     QTest::newRow("table missing") << "drop table GONDOLAS;" << false
                                    << QStringList{"Tabela GONDOLAS não encontrada."};
+    QTest::newRow("barcode table missing") << "drop table barras;" << false
+                                           << QStringList{"Tabela BARRAS não encontrada."};
     QTest::newRow("column missing") << "alter table produtos drop PRD_VENDA;" << false
                                     << QStringList{"Coluna PRODUTOS.PRD_VENDA não encontrada."};
     QTest::newRow("clerk may read but not insert")
@@ -144,9 +146,16 @@ void TestConfigCheck::check()
         QCOMPARE(exitCode, 1);
         QCOMPARE(report.errors, problems);
     }
+    // A missing table is said once: no warning about its indexes or keys.
+    if (change.startsWith(QLatin1String("drop table "))) {
+        const QString table = change.section(QLatin1Char(' '), 2, 2).chopped(1);
+        for (const QString& warning : report.warnings)
+            QVERIFY2(!warning.contains(table, Qt::CaseInsensitive), qPrintable(warning));
+    }
+    const bool gondolasDropped = change == QLatin1String("drop table GONDOLAS;");
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'GONDOLAS';")),
-             QString::number(change.startsWith(QLatin1String("drop")) ? 0 : 1));
-    if (!change.startsWith(QLatin1String("drop")))
+             QString::number(gondolasDropped ? 0 : 1));
+    if (!gondolasDropped)
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
 }
 
@@ -230,6 +239,9 @@ void TestConfigCheck::deploymentFaults_data()
         << "drop index IX_BARRAS_BARRA;" << false << QStringList{}
         << QStringList{"Aviso: nenhum índice começa por barras.brr_barra: cada leitura percorre a tabela inteira (7 linhas).",
                        "Aviso: não há chave nem índice único em GONDOLAS.GON_PRDCODIGO"} << 3;
+    QTest::newRow("no barcode index, one barcode")
+        << "drop index IX_BARRAS_BARRA; delete from barras where PRD_CODIGO <> 101;" + unique << false << QStringList{}
+        << QStringList{"Aviso: nenhum índice começa por barras.brr_barra: cada leitura percorre a tabela inteira (1 linha)."} << 3;
     QTest::newRow("old login, no wire encryption") << unique << true << QStringList{}
                                                    << QStringList{"Aviso: a conexão com o servidor não é criptografada",
                                                                   "Aviso: o servidor aceitou o login antigo (Legacy_Auth)"} << 3;
