@@ -87,6 +87,9 @@ int set(const QStringList& args)
         return usage();
     if (!clientOpensPlainPaths() && isPlainLocalPath(settings.location) && settings.location != before.location)
         return refuse(plainPathNeedsAServer(settings.location).message());
+    if (const QString problem = locationFormProblem(settings.location);
+        !problem.isEmpty() && settings.location != before.location)
+        return refuse(problem);
 
     // The password first: when it cannot be stored, the file stays as it was.
     if (readPassword) {

@@ -7,6 +7,8 @@ class TestLocations : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void formThatCannotWork_data();
+    void formThatCannotWork();
 };
 
 void TestLocations::parse_data()
@@ -50,6 +52,36 @@ void TestLocations::parse()
         // The TCP port the probe and the wire capture use.
         QCOMPARE(address.portNumber(), port == QLatin1String("gds_db") ? quint16(3050) : port.toUShort());
     }
+}
+
+void TestLocations::formThatCannotWork_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("problem");   // the start of the message; empty: sound
+    QTest::newRow("host:path") << "servidor:/dados/LOJA.FDB" << "";
+    QTest::newRow("host/port:alias") << "servidor/3051:LOJA" << "";
+    QTest::newRow("service name") << "servidor/gds_db:LOJA" << "";
+    QTest::newRow("url") << "inet://servidor:3051/LOJA" << "";
+    QTest::newRow("local file") << "/home/loja/demo.fdb" << "";
+    QTest::newRow("named pipe") << "\\\\servidor\\dados\\LOJA.FDB" << "";
+    QTest::newRow("no database") << "servidor:" << "O local \"servidor:\" não nomeia o banco de dados";
+    QTest::newRow("no database after the port") << "servidor/3051:" << "O local \"servidor/3051:\" não nomeia";
+    QTest::newRow("url without database") << "inet://servidor:3051/" << "O local \"inet://servidor:3051/\" não nomeia";
+    QTest::newRow("port not a number") << "127.0.0.1/abc:LOJA" << "O local \"127.0.0.1/abc:LOJA\" tem a porta \"abc\"";
+    QTest::newRow("port too large") << "servidor/70000:LOJA" << "O local \"servidor/70000:LOJA\" tem a porta \"70000\"";
+    QTest::newRow("port zero") << "servidor/0:LOJA" << "O local \"servidor/0:LOJA\" tem a porta \"0\"";
+    QTest::newRow("url port not a number") << "inet://servidor:x1/LOJA" << "O local \"inet://servidor:x1/LOJA\" tem a porta";
+}
+
+void TestLocations::formThatCannotWork()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, problem);
+    const QString found = locationFormProblem(location);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.startsWith(problem), qPrintable(found));
 }
 
 QTEST_APPLESS_MAIN(TestLocations)

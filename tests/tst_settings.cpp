@@ -62,6 +62,7 @@ private slots:
     void configTool();
     void configToolRefusesBadArguments_data();
     void configToolRefusesBadArguments();
+    void configToolRefusesALocationThatCannotWork();
     void configToolSetChangesNothingWhenThePasswordFails_data();
     void configToolSetChangesNothingWhenThePasswordFails();
     void configToolSaysWhenNoPasswordIsStored_data();
@@ -248,6 +249,22 @@ void TestSettings::configToolRefusesBadArguments()
     QCOMPARE(process->exitCode(), 2);
     QVERIFY2(m_output.contains(QStringLiteral("uso: gondola-config")), qPrintable(m_output));
     QCOMPARE(ConnectionSettings::load().user, before.user);
+}
+
+void TestSettings::configToolRefusesALocationThatCannotWork()
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("ETIQUETAS");
+    settings.save();
+    for (const auto& [location, why] : {std::pair{"servidor:", "não nomeia o banco de dados"},
+                                        std::pair{"127.0.0.1/abc:LOJA", "tem a porta \"abc\""}}) {
+        QCOMPARE(runConfig({"set", "--location", QLatin1String(location), "--user", "OUTRO"})->exitCode(), 1);
+        QVERIFY2(m_output.contains(QString::fromUtf8(why)) && m_output.contains(QStringLiteral("Nada foi alterado")),
+                 qPrintable(m_output));
+        QCOMPARE(ConnectionSettings::load().location, settings.location);
+        QCOMPARE(ConnectionSettings::load().user, settings.user);
+    }
 }
 
 void TestSettings::configToolSetChangesNothingWhenThePasswordFails_data()

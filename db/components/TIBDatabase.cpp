@@ -129,6 +129,8 @@ void TIBDatabase::Open()
         throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
     if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
         throw plainPathNeedsAServer(m_databaseName);
+    if (const QString problem = locationFormProblem(m_databaseName); !problem.isEmpty())
+        throw DatabaseError(problem);
     QString user;
     dpb = parameterBlock(master(), user);
 

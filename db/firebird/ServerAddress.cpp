@@ -10,12 +10,13 @@ namespace {
 constexpr quint16 kFirebirdPort = 3050;
 const QString kDefaultPort = QString::number(kFirebirdPort);
 
-ServerAddress remote(QString host, QString port)
+ServerAddress remote(QString host, QString port, QString path)
 {
     ServerAddress address;
     address.remote = !host.isEmpty();
     address.host = std::move(host);
     address.port = port.isEmpty() ? kDefaultPort : std::move(port);
+    address.path = std::move(path);
     return address;
 }
 
@@ -23,15 +24,16 @@ ServerAddress remote(QString host, QString port)
 ServerAddress fromUrl(const QString& rest)
 {
     const QString authority = rest.section(QLatin1Char('/'), 0, 0);
+    const QString path = rest.section(QLatin1Char('/'), 1);
     if (authority.startsWith(QLatin1Char('['))) {
         const qsizetype close = authority.indexOf(QLatin1Char(']'));
         const QString port = authority.mid(close + 1).startsWith(QLatin1Char(':')) ? authority.mid(close + 2) : QString();
-        return remote(authority.mid(1, close - 1), port);
+        return remote(authority.mid(1, close - 1), port, path);
     }
     const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
     if (colon < 0)
-        return remote(authority, {});
-    return remote(authority.left(colon), authority.mid(colon + 1));
+        return remote(authority, {}, path);
+    return remote(authority.left(colon), authority.mid(colon + 1), path);
 }
 
 } // namespace
@@ -78,11 +80,33 @@ ServerAddress serverAddressOf(const QString& location)
         const qsizetype colon = afterHost.indexOf(QLatin1Char(':'));
         if (colon < 0)
             return {};
-        return remote(host, afterHost.mid(1, colon - 1));
+        return remote(host, afterHost.mid(1, colon - 1), afterHost.mid(colon + 1));
     }
     if (!afterHost.startsWith(QLatin1Char(':')))
         return {};
-    return remote(host, {});
+    return remote(host, {}, afterHost.mid(1));
+}
+
+QString locationFormProblem(const QString& location)
+{
+    const ServerAddress address = serverAddressOf(location);
+    if (!address.remote)
+        return {};
+    const QString shown = location.trimmed();
+    bool numeric = false;
+    const uint port = address.port.toUInt(&numeric);
+    // Firebird's own service name stands for 3050; any other name the
+    // client would look up in a services file the store does not keep.
+    if (address.port.compare(QLatin1String("gds_db"), Qt::CaseInsensitive) != 0
+        && (!numeric || port == 0 || port > 65535 || address.port.startsWith(QLatin1Char('+'))))
+        return QStringLiteral("O local \"%1\" tem a porta \"%2\", que não é um número de porta (de 1 a 65535), por "
+                              "exemplo servidor/3051:/dados/LOJA.FDB.")
+            .arg(shown, address.port);
+    if (address.path.trimmed().isEmpty())
+        return QStringLiteral("O local \"%1\" não nomeia o banco de dados: depois do servidor vem o caminho ou o apelido "
+                              "do banco no servidor, por exemplo %2:/dados/LOJA.FDB.")
+            .arg(shown, address.host);
+    return {};
 }
 
 QString locationWithHost(const QString& location, const QString& host)

@@ -9,6 +9,7 @@ struct ServerAddress {
     bool remote = false;
     QString host;
     QString port;   // number or service name; "3050" when the location names none
+    QString path;   // the database's path or alias on the server
 
     // The TCP port: a service name ("gds_db") stands for Firebird's own, 3050.
     quint16 portNumber() const;
@@ -17,6 +18,11 @@ struct ServerAddress {
 // "host:path", "host/port:path", "[v6]/port:path" and "inet://host:port/path"
 // are remote; a plain path (or "C:\..." on Windows) is the embedded engine.
 ServerAddress serverAddressOf(const QString& location);
+
+// What keeps a location of a server's from working, in the operator's
+// words: no database after the host, or a port that is no port. Empty when
+// its form is sound (or it names no server).
+QString locationFormProblem(const QString& location);
 
 // location with its host replaced by host (an address; an IPv6 one is put
 // in brackets), the port and the path or alias as they were. A location
