@@ -107,7 +107,11 @@ int set(const QStringList& args)
         // character would end it there. Anything else the server takes.
         if (password.contains(QChar(u'\0')))
             return refuse(QStringLiteral("A senha tem um caractere nulo, que a conexão não pode levar ao servidor."));
-        settings.storePassword(password);
+        try {
+            settings.storePassword(password);
+        } catch (const DatabaseError& error) {
+            return refuse(error.message());
+        }
         out() << "senha guardada no cofre de credenciais\n";
         // cmd keeps the blank before a pipe: "echo senha | ..." sends "senha ".
         if (!passwordFromTerminal() && (password.endsWith(QLatin1Char(' ')) || password.endsWith(QLatin1Char('\t'))))

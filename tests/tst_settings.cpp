@@ -556,6 +556,17 @@ void TestSettings::credentialStoreNotRunning()
     QProcess* show = runConfig({"show"}, {}, env);
     QCOMPARE(show->exitCode(), 1);
     QVERIFY2(m_output.contains(QStringLiteral("cofre de credenciais")), qPrintable(m_output));
+
+    // Over SSH or after su: no session bus and no display. What to do is said.
+    for (const char* variable : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(variable));
+    QProcess* set = runConfig({"set", "--location", "servidor:/dados/LOJA.FDB", "--user", "SSH", "--password-stdin"},
+                              "segredo\n", env);
+    QCOMPARE(set->exitCode(), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("fora da sessão da área de trabalho"))
+                 && m_output.contains(QStringLiteral("Nada foi alterado")) && !m_output.contains(QStringLiteral("D-Bus")),
+             qPrintable(m_output));
+    QVERIFY(ConnectionSettings::load().user != QLatin1String("SSH"));
 }
 
 void TestSettings::credentialStoreThatNeverAnswers()

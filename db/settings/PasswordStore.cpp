@@ -69,8 +69,26 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     return std::move(*outcome);
 }
 
+// A terminal outside the user's desktop session (SSH, su): there is no
+// session bus, and QtKeychain's own words are D-Bus's ("Cannot autolaunch
+// D-Bus without X11 $DISPLAY").
+bool outsideTheDesktopSession()
+{
+#ifdef Q_OS_LINUX
+    return qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("DISPLAY")
+           && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
 [[noreturn]] void fail(const Outcome& outcome)
 {
+    if (outsideTheDesktopSession())
+        throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não está disponível: este terminal está "
+                                           "fora da sessão da área de trabalho do usuário (por SSH, ou depois de su), "
+                                           "e o cofre só abre dentro dela. Rode o comando num terminal aberto na "
+                                           "sessão gráfica do próprio usuário."));
     if (SecretService::defaultCollectionLocked())
         throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema está bloqueado, e a senha do Gôndola "
                                            "não pode ser lida nem gravada. Desbloqueie o chaveiro da sessão (entre "
