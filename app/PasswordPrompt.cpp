@@ -121,29 +121,20 @@ std::optional<std::string> readByteLine()
     return line;
 }
 
-// Piped bytes: UTF-8 when they are; on Windows, otherwise the console's
-// code page, as cmd's own echo writes them.
+// Piped bytes: UTF-8, or refused. Bytes that are not UTF-8 may be in any
+// code page (a .bat saved in 1252 pipes 1252, cmd's own echo at a Brazilian
+// console 850), and a password whose characters were guessed would fail
+// every scan as a wrong login.
 QString decodePiped(const std::string& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (!utf8.hasError())
         return text;
-#ifdef _WIN32
-    UINT codePage = GetConsoleCP();
-    if (codePage == 0)
-        codePage = GetACP();
-    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
-    if (length > 0) {
-        std::wstring wide(size_t(length), L'\0');
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), wide.data(), length);
-        return QString::fromWCharArray(wide.data(), length);
-    }
-    throw PasswordTextError{QStringLiteral("A senha lida da entrada padrão não é texto UTF-8 nem do código de "
-                                           "página %1 do console.").arg(codePage)};
-#else
-    throw PasswordTextError{QStringLiteral("A senha lida da entrada padrão não é texto UTF-8.")};
-#endif
+    throw PasswordTextError{QStringLiteral("A senha lida da entrada padrão não é texto UTF-8, e os seus caracteres "
+                                           "acentuados não podem ser lidos com certeza. Digite-a quando o "
+                                           "gondola-config pedir (sem redirecionar a entrada), ou salve o script "
+                                           "que a envia em UTF-8.")};
 }
 
 #ifdef _WIN32

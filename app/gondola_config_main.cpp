@@ -113,10 +113,12 @@ int set(const QStringList& args)
             return refuse(error.message());
         }
         out() << "senha guardada no cofre de credenciais\n";
+#ifdef Q_OS_WIN
         // cmd keeps the blank before a pipe: "echo senha | ..." sends "senha ".
         if (!passwordFromTerminal() && (password.endsWith(QLatin1Char(' ')) || password.endsWith(QLatin1Char('\t'))))
             err() << "Aviso: a senha lida termina em espaço e foi guardada assim. Se o espaço não faz parte da "
                      "senha, no cmd escreva-a junto da barra: echo senha| gondola-config set --password-stdin\n";
+#endif
     }
     settings.save();
     out() << "configurações gravadas em " << iniPath() << '\n';

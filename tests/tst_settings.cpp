@@ -63,6 +63,7 @@ private slots:
     void configToolRefusesBadArguments_data();
     void configToolRefusesBadArguments();
     void configToolRefusesALocationThatCannotWork();
+    void pipedPasswordEndingInABlankIsStoredAsGiven();
     void configToolSetChangesNothingWhenThePasswordFails_data();
     void configToolSetChangesNothingWhenThePasswordFails();
     void configToolSaysWhenNoPasswordIsStored_data();
@@ -267,6 +268,22 @@ void TestSettings::configToolRefusesALocationThatCannotWork()
     }
 }
 
+void TestSettings::pipedPasswordEndingInABlankIsStoredAsGiven()
+{
+    ConnectionSettings settings;
+    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
+    settings.user = QStringLiteral("BRANCO");
+    settings.save();
+    QCOMPARE(runConfig({"set", "--password-stdin"}, "com espaço \n")->exitCode(), 0);
+    QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("com espaço ")));
+    // Only cmd sends the blank before its pipe: only there is the tip of use.
+#ifdef Q_OS_WIN
+    QVERIFY2(m_output.contains(QStringLiteral("Aviso: a senha lida termina em espaço")), qPrintable(m_output));
+#else
+    QVERIFY2(!m_output.contains(QStringLiteral("cmd")) && !m_output.contains(QStringLiteral("Aviso")), qPrintable(m_output));
+#endif
+}
+
 void TestSettings::configToolSetChangesNothingWhenThePasswordFails_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -277,6 +294,9 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails_data()
     QTest::newRow("empty line") << QByteArray("\n") << true << "vazia";
     // Bytes that are no text: a lone lead byte of UTF-8.
     QTest::newRow("not UTF-8") << QByteArray("senha\xC5-nova\n") << true << "UTF-8";
+    // A .bat saved in code page 1252: "Promoção#1" as its bytes are. Read in
+    // any other code page it would be another password.
+    QTest::newRow("code page 1252") << QByteArray("Promo\xE7\xE3o#1\n") << true << "salve o script";
     QTest::newRow("null character") << QByteArray("senha\0-nova\n", 13) << true << "caractere nulo";
     QTest::newRow("store not running") << QByteArray("senha-nova\n") << false << "cofre de credenciais";
 }
@@ -288,10 +308,6 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails()
     QFETCH(QString, reason);
     if (!storeRunning && !kSecretService)
         QSKIP("the Credential Manager is part of Windows and cannot be stopped");
-#ifdef Q_OS_WIN
-    if (reason == QLatin1String("UTF-8"))
-        QSKIP("Windows reads piped bytes that are not UTF-8 in the console's code page, as cmd writes them");
-#endif
     const ConnectionSettings before = storedSettings(QStringLiteral("senha-anterior"));
     QFile ini(ConnectionSettings::iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
