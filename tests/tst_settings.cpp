@@ -480,11 +480,15 @@ namespace {
 // never joined here, so that the search finds no copy of its own.
 bool inWritableMemory(const QByteArray& head, const QByteArray& tail)
 {
+    constexpr qulonglong kStep = 4 << 20;
+    // A sanitizer's shadow memory: terabytes, none of it ours.
+    constexpr qulonglong kLargestRegion = 1ull << 32;
     QFile maps(QStringLiteral("/proc/self/maps"));
     QFile memory(QStringLiteral("/proc/self/mem"));
     if (!maps.open(QIODevice::ReadOnly) || !memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         qFatal("cannot read this process's memory");
     const QList<QByteArray> regions = maps.readAll().split('\n');
+    const qulonglong overlap = qulonglong(head.size() + tail.size());
     for (const QByteArray& region : regions) {
         const QList<QByteArray> fields = region.simplified().split(' ');
         if (fields.size() < 2 || !fields[1].startsWith("rw"))
@@ -492,15 +496,20 @@ bool inWritableMemory(const QByteArray& head, const QByteArray& tail)
         const QList<QByteArray> range = fields[0].split('-');
         const qulonglong start = range.value(0).toULongLong(nullptr, 16);
         const qulonglong end = range.value(1).toULongLong(nullptr, 16);
-        if (!memory.seek(qint64(start)))
+        if (end - start > kLargestRegion)
             continue;
-        QByteArray bytes = memory.read(qint64(end - start));
-        bool found = false;
-        for (qsizetype at = bytes.indexOf(head); at >= 0 && !found; at = bytes.indexOf(head, at + 1))
-            found = QByteArrayView(bytes).sliced(at + head.size()).startsWith(tail);
-        bytes.fill('\0');
-        if (found)
-            return true;
+        // In steps that overlap by the text's length, so that no match is cut.
+        for (qulonglong at = start; at < end; at += kStep) {
+            if (!memory.seek(qint64(at)))
+                break;
+            QByteArray bytes = memory.read(qint64(std::min(kStep + overlap, end - at)));
+            bool found = false;
+            for (qsizetype i = bytes.indexOf(head); i >= 0 && !found; i = bytes.indexOf(head, i + 1))
+                found = QByteArrayView(bytes).sliced(i + head.size()).startsWith(tail);
+            bytes.fill('\0');
+            if (found)
+                return true;
+        }
     }
     return false;
 }

@@ -13,7 +13,20 @@ one_at_a_time() {
     shift
     local lock="${TMPDIR:-/tmp}/gondola-$name.lock"
     case ":${GONDOLA_HELD_LOCKS:-}:" in *":$name:"*) return 0 ;; esac
-    GONDOLA_HELD_LOCKS="${GONDOLA_HELD_LOCKS:+$GONDOLA_HELD_LOCKS:}$name" exec flock -o "$lock" bash "$0" "$@"
+    # By its absolute path: the script may have left the folder it was
+    # started from ("cd tools && ./package-windows").
+    local script
+    script="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "$0")"
+    GONDOLA_HELD_LOCKS="${GONDOLA_HELD_LOCKS:+$GONDOLA_HELD_LOCKS:}$name" exec flock -o "$lock" bash "$script" "$@"
+}
+
+# build_lock DIR: the lock file of a build folder. The scripts run CMake and
+# Ninja there under flock on it, so that two of them (a tools/demo and a
+# tools/test, say) never build in one folder at once.
+build_lock() {
+    local dir
+    dir=$(mkdir -p "$1" && cd "$1" && pwd)
+    printf '%s/gondola-build-%s.lock' "${TMPDIR:-/tmp}" "$(printf '%s' "$dir" | md5sum | cut -c1-12)"
 }
 
 # The lock on a checkout's build-windows/: tools/cross-build-windows,
