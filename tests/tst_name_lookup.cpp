@@ -118,8 +118,8 @@ class TestNameLookup : public QObject {
 private slots:
     void initTestCase();
     void nameInTheHostsFileReachesTheDatabase();
-    void silentNameServersAreBounded();
-    void unknownNameIsSaid();
+    void failedLookUpIsSaid_data();
+    void failedLookUpIsSaid();
 
 private:
     SilentNameServers m_nameServers;
@@ -149,33 +149,36 @@ void TestNameLookup::nameInTheHostsFileReachesTheDatabase()
     QCOMPARE(c.database.DatabaseName(), locationByName(db, QStringLiteral("servidor-da-loja")));
 }
 
-void TestNameLookup::silentNameServersAreBounded()
+void TestNameLookup::failedLookUpIsSaid_data()
 {
-    TestDatabase db(QStringLiteral("retail.sql"));
-    TestConnection c(db, false);
-    c.database.setDatabaseName(locationByName(db, QStringLiteral("loja-sem-resposta")));
-    c.database.setAnswerTimeoutSeconds(kBound);
-    qint64 elapsed = 0;
-    const DatabaseError e = openError(c.database, elapsed);
-    QVERIFY2(e.message().startsWith(QStringLiteral("O servidor de nomes não respondeu em 3 segundos ao procurar o "
-                                                   "nome loja-sem-resposta")),
-             qPrintable(e.message()));
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");   // its start
+    QTest::addColumn<int>("leastMs");       // how long the look-up may take, at least and at most
+    QTest::addColumn<int>("mostMs");
     // Within the one bound, with room for a busy machine; the resolver's
     // own time-outs would take 20 seconds or more.
-    QVERIFY2(elapsed >= kBound * 1000 - 200 && elapsed < (kBound + 4) * 1000, qPrintable(QString::number(elapsed)));
-    QVERIFY(!c.database.Connected());
+    QTest::newRow("name servers that never answer")
+        << "loja-sem-resposta" << "O servidor de nomes não respondeu em 3 segundos ao procurar o nome loja-sem-resposta"
+        << kBound * 1000 - 200 << (kBound + 4) * 1000;
+    QTest::newRow("a name no name server knows")
+        << "inexistente.loja" << "O nome inexistente.loja não foi encontrado" << 0 << kBound * 1000;
 }
 
-void TestNameLookup::unknownNameIsSaid()
+void TestNameLookup::failedLookUpIsSaid()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(int, leastMs);
+    QFETCH(int, mostMs);
     TestDatabase db(QStringLiteral("retail.sql"));
     TestConnection c(db, false);
-    c.database.setDatabaseName(locationByName(db, QStringLiteral("inexistente.loja")));
+    c.database.setDatabaseName(locationByName(db, name));
     c.database.setAnswerTimeoutSeconds(kBound);
     qint64 elapsed = 0;
     const DatabaseError e = openError(c.database, elapsed);
-    QVERIFY2(e.message().startsWith(QStringLiteral("O nome inexistente.loja não foi encontrado")), qPrintable(e.message()));
-    QVERIFY2(elapsed < kBound * 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    QVERIFY2(elapsed >= leastMs && elapsed < mostMs, qPrintable(QString::number(elapsed)));
+    QVERIFY(!c.database.Connected());
 }
 
 // Before any thread exists and before the C library reads its resolver
