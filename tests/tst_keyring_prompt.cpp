@@ -88,8 +88,11 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
             qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
     });
 
-    // The operator answers the dialog only after the store's 10 seconds.
+    // The operator answers the dialog only after the store's 10 seconds,
+    // and again if a busy machine lost the keys; a dialog still there a
+    // minute on is closed, so that the test fails instead of hanging.
     QElapsedTimer clock;
+    QElapsedTimer sinceAnswer;
     QString shown;
     QTimer operatorAtTheDesk;
     QObject::connect(&operatorAtTheDesk, &QTimer::timeout, [&] {
@@ -97,12 +100,21 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
             shown = promptWindow();
         if (shown.isEmpty() || clock.elapsed() < 12000)
             return;
-        operatorAtTheDesk.stop();
+        if (sinceAnswer.isValid() && (sinceAnswer.elapsed() < 3000 || promptWindow().isEmpty()))
+            return;
+        if (clock.elapsed() > 60000) {
+            operatorAtTheDesk.stop();
+            run(QStringLiteral("pkill"), {"-f", "gcr-prompter"});
+            return;
+        }
+        sinceAnswer.start();
         // Real key events (XTEST) into the dialog, which takes no others.
         run(QStringLiteral("xdotool"), {"windowactivate", shown});
         QThread::msleep(500);
-        if (unlock)
+        if (unlock) {
+            run(QStringLiteral("xdotool"), {"key", "ctrl+a"});
             run(QStringLiteral("xdotool"), {"type", "--delay", "20", qEnvironmentVariable("GONDOLA_TEST_KEYRING_PASSWORD")});
+        }
         run(QStringLiteral("xdotool"), {"key", unlock ? "Return" : "Escape"});
     });
     operatorAtTheDesk.start(200);
