@@ -25,12 +25,13 @@ QString iniPath() { return QDir::toNativeSeparators(ConnectionSettings::iniPath(
 void printUsage(ConsoleText& stream)
 {
     stream << "uso: gondola-config show\n"
-              "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--password-stdin]\n"
+              "     gondola-config set [--location LOCAL] [--user USUÁRIO] [--role FUNÇÃO] [--password-stdin]\n"
               "     gondola-config check\n"
               "     gondola-config forget\n"
               "     gondola-config --help\n"
               "LOCAL: servidor:caminho, servidor/porta:caminho, inet://servidor:porta/caminho\n"
               "       ou, no Linux, o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
+              "--role: a função (role) SQL com que a conexão entra, cujas permissões então valem; --role \"\" tira a função\n"
               "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n"
               "forget: apaga do cofre de credenciais a senha do local e do usuário configurados\n"
               "A senha fica guardada só para o local e o usuário configurados: um set que muda um deles\n"
@@ -48,7 +49,8 @@ int show()
     const ConnectionSettings settings = ConnectionSettings::load();
     out() << "arquivo: " << iniPath() << '\n'
           << "local: " << (settings.location.isEmpty() ? QStringLiteral("(não configurado)") : settings.location) << '\n'
-          << "usuário: " << (settings.user.isEmpty() ? QStringLiteral("(não configurado)") : settings.user) << '\n';
+          << "usuário: " << (settings.user.isEmpty() ? QStringLiteral("(não configurado)") : settings.user) << '\n'
+          << "função: " << (settings.role.isEmpty() ? QStringLiteral("(nenhuma)") : settings.role) << '\n';
     QString password = QStringLiteral("(configure o local e o usuário primeiro)");
     if (!settings.location.isEmpty() && !settings.user.isEmpty())
         password = settings.hasPassword() ? QStringLiteral("guardada no cofre de credenciais")
@@ -76,6 +78,10 @@ int set(const QStringList& args)
             if (value.isEmpty())
                 return usage();
             (arg == QLatin1String("--location") ? settings.location : settings.user) = value;
+            changed = true;
+        } else if (arg == QLatin1String("--role") && i + 1 < args.size()) {
+            // "" takes the role away.
+            settings.role = args.at(++i).trimmed();
             changed = true;
         } else if (arg == QLatin1String("--password-stdin")) {
             readPassword = true;
@@ -185,6 +191,14 @@ int check()
     }
     out() << "Servidor: Firebird " << serverVersion(database, transaction) << '\n';
     problems = checkRetailSchema(database, transaction);
+    // A role the user was not granted is dropped by the server without a word.
+    if (!settings.role.isEmpty()) {
+        const QString taken = currentRole(database, transaction);
+        if (taken.compare(settings.role, Qt::CaseInsensitive) != 0)
+            problems.prepend(QStringLiteral("O usuário %1 não recebeu a função %2, e as permissões dela não valem: "
+                                            "conceda-a com GRANT %2 TO %1.")
+                                 .arg(settings.user, settings.role));
+    }
     const DeploymentReport deployment = checkDeployment(database, transaction);
     problems += deployment.errors;
     const double roundTrip = roundTripMs(database, transaction);

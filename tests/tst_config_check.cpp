@@ -45,6 +45,7 @@ private slots:
     void noPasswordStored();
     void deploymentFaults_data();
     void deploymentFaults();
+    void rightsThroughARole();
     void trialAddition_data();
     void trialAddition();
 
@@ -283,6 +284,38 @@ void TestConfigCheck::deploymentFaults()
                  .hasMatch(),
              qPrintable(report.figures.first()));
     // Read-only: nothing was written.
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
+}
+
+// Stores grant the rights to a role, and the role to each clerk: they count
+// once the connection names the role, and a role not granted is said.
+void TestConfigCheck::rightsThroughARole()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    db.run(QStringLiteral("create role ETIQUETADOR; create role OUTRA; grant select on barras to ETIQUETADOR; "
+                          "grant select on produtos to ETIQUETADOR; grant select, insert on GONDOLAS to ETIQUETADOR; "
+                          "grant ETIQUETADOR to GONDOLA_CLERK; commit;"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::clerkUser(), "--password-stdin"},
+                       TestServer::clerkPassword().toUtf8() + "\n"), 0);
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("O usuário não tem permissão de SELECT na tabela BARRAS.")), qPrintable(m_output));
+
+    QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"}), 0);
+    QCOMPARE(runConfig({"show"}), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("função: ETIQUETADOR")), qPrintable(m_output));
+    QCOMPARE(runConfig({"check"}), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("\nTudo certo")) && m_output.contains(QStringLiteral("Inclusão de teste")),
+             qPrintable(m_output));
+
+    QCOMPARE(runConfig({"set", "--role", "OUTRA"}), 0);
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("O usuário GONDOLA_CLERK não recebeu a função OUTRA, e as permissões dela "
+                                              "não valem: conceda-a com GRANT OUTRA TO GONDOLA_CLERK.")),
+             qPrintable(m_output));
+
+    QCOMPARE(runConfig({"set", "--role", ""}), 0);
+    QCOMPARE(runConfig({"show"}), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("função: (nenhuma)")), qPrintable(m_output));
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
 }
 

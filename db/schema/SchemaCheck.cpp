@@ -67,6 +67,14 @@ QString serverVersion(TIBDatabase& database, TIBTransaction& transaction)
     return q.Fields(0).AsString();
 }
 
+QString currentRole(TIBDatabase& database, TIBTransaction& transaction)
+{
+    TIBQuery q(&database, &transaction);
+    q.SQL.Add(QStringLiteral("select CURRENT_ROLE from RDB$DATABASE"));
+    q.Open();
+    return q.Fields(0).AsString().trimmed();
+}
+
 QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction)
 {
     TIBQuery q(&database, &transaction);

@@ -14,3 +14,5 @@ QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction
 
 // The version of the server's engine ("4.0.5"). Throws DatabaseError.
 QString serverVersion(TIBDatabase& database, TIBTransaction& transaction);
+// The SQL role the connection took ("NONE" when it took none).
+QString currentRole(TIBDatabase& database, TIBTransaction& transaction);

@@ -19,6 +19,7 @@ QSettings openIni()
 
 const QString kLocationKey = QStringLiteral("database/location");
 const QString kUserKey = QStringLiteral("database/user");
+const QString kRoleKey = QStringLiteral("database/role");
 
 } // namespace
 
@@ -28,6 +29,7 @@ ConnectionSettings ConnectionSettings::load()
     ConnectionSettings settings;
     settings.location = ini.value(kLocationKey).toString();
     settings.user = ini.value(kUserKey).toString();
+    settings.role = ini.value(kRoleKey).toString();
     return settings;
 }
 
@@ -36,6 +38,10 @@ void ConnectionSettings::save() const
     QSettings ini = openIni();
     ini.setValue(kLocationKey, location);
     ini.setValue(kUserKey, user);
+    if (role.isEmpty())
+        ini.remove(kRoleKey);
+    else
+        ini.setValue(kRoleKey, role);
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw DatabaseError(QStringLiteral("Não foi possível gravar as configurações em %1.").arg(ini.fileName()));
@@ -86,8 +92,11 @@ QStringList ConnectionSettings::connectionParams(bool* passwordStored) const
                                 .arg(passwordKey()),
                             0, QString::fromLatin1(kConversionSqlState));
     // None stored: an empty one goes, as a server with a trusted login expects.
-    return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password.value_or(QString()),
-            QStringLiteral("lc_ctype=WIN1252")};
+    QStringList params{QStringLiteral("user_name=") + user, QStringLiteral("password=") + password.value_or(QString()),
+                       QStringLiteral("lc_ctype=WIN1252")};
+    if (!role.isEmpty())
+        params << QStringLiteral("sql_role_name=") + role;
+    return params;
 }
 
 QString ConnectionSettings::noPasswordStored() const

@@ -12,10 +12,13 @@ class ConnectionSettings {
 public:
     QString location;
     QString user;
+    // The SQL role the connection takes, whose rights then count; empty:
+    // none, only the user's own and PUBLIC's.
+    QString role;
 
     // The values as they are now on disk (empty when not set).
     static ConnectionSettings load();
-    // Writes location and user; the password goes through storePassword.
+    // Writes location, user and role; the password goes through storePassword.
     void save() const;
     static QString iniPath();
 
@@ -26,7 +29,8 @@ public:
 
     // The connection parameters for these settings: user_name, password
     // (empty when none is stored, or the location is a local file for the
-    // embedded engine, which checks none) and lc_ctype=WIN1252; whether a
+    // embedded engine, which checks none), lc_ctype=WIN1252 and the role
+    // (sql_role_name) when there is one; whether a
     // password was stored goes to passwordStored. Throws DatabaseError when
     // location or user is missing, or the store fails.
     QStringList connectionParams(bool* passwordStored = nullptr) const;
