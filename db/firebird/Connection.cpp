@@ -6,7 +6,34 @@
 #include "db/firebird/ServerWait.h"
 #include "db/firebird/ServerWatchdog.h"
 
+#include <QElapsedTimer>
+
 #include <optional>
+
+namespace {
+
+// A server that took the connection and never answered (frozen, or not a
+// Firebird server) ends, with the client's own connect time-out, in one of
+// these.
+bool silentServer(long code)
+{
+    return code == isc_connect_reject || code == isc_network_error || code == isc_net_read_err;
+}
+
+} // namespace
+
+bool Connection::clientBoundsTheAttach()
+{
+    // One bound ends an attach that waits too long, never two. On Linux the
+    // watchdog shuts the attach's own TCP socket down. On Windows that does
+    // not wake the client's wait (under Wine it waited 180 s), so there the
+    // client's connect time-out is the bound, and the watchdog stays out.
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
 
 Connection::Connection(ClientLibrary* library) : m_library(library) {}
 
@@ -34,7 +61,17 @@ void Connection::attach(const QString& location, const QString& route, const QBy
     FbStatus status(fb);
     FbRef<Firebird::IProvider> provider(fb->getDispatcher());
     Firebird::IAttachment* attachment = nullptr;
-    {
+    if (clientBoundsTheAttach()) {
+        QElapsedTimer clock;
+        clock.start();
+        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
+                                              reinterpret_cast<const unsigned char*>(parameterBlock.constData()));
+        if (status.failed() && m_watched && m_answerTimeoutSeconds > 0 && silentServer(status.errorCode())
+            && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500) {
+            status.clear();
+            throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
+        }
+    } else {
         // Only a watched attach can be aborted: the embedded engine waits on
         // no network, and its scan of the process's sockets would be wasted.
         const std::optional<AttachSockets> sockets =

@@ -27,6 +27,11 @@ public:
     // holds the credentials; the caller wipes it) as user, and reads the
     // database's dialect and the server's version. Throws DatabaseError.
     void attach(const QString& location, const QString& route, const QByteArray& parameterBlock, const QString& user);
+    // Whether the client's own connect time-out (isc_dpb_connect_timeout,
+    // of answerTimeoutSeconds) bounds the attach, rather than the watchdog:
+    // on Windows. The caller's parameter block then carries it.
+    static bool clientBoundsTheAttach();
+
     // Detaches; on a dead connection lets go of it. Never throws.
     void detach() noexcept;
     bool attached() const { return bool(m_attachment); }
