@@ -2,7 +2,7 @@
 ; Firebird client, a Start-menu entry and an uninstaller, in Brazilian
 ; Portuguese. Silent with /S. tools/package-windows makes FILES and UNFILES,
 ; the lists of what is installed and so of what the uninstaller removes.
-; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DICON=... -DOUTFILE=setup.exe gondola.nsi
+; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DSIZE_KB=... -DICON=... -DOUTFILE=setup.exe gondola.nsi
 ; A 64-bit installer, which wine64 and 64-bit Windows run as they are.
 Target amd64-unicode
 
@@ -108,7 +108,9 @@ Section "Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    ; Gôndola's own files and the uninstaller, never the store's beside them.
+    ${GetSize} "$INSTDIR" "/M=uninstall.exe /S=0K /G=0" $0 $1 $2
+    IntOp $0 $0 + ${SIZE_KB}
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
