@@ -30,7 +30,12 @@ void printUsage(ConsoleText& stream)
               "     gondola-config forget\n"
               "     gondola-config --help\n"
               "LOCAL: servidor:caminho, servidor/porta:caminho, inet://servidor:porta/caminho\n"
-              "       ou, no Linux, o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
+#ifdef Q_OS_WIN
+              "       ou um pipe nomeado, \\\\servidor\\caminho ou wnet://servidor/caminho; sem porta, o servidor\n"
+              "       atende na porta 3050\n"
+#else
+              "       ou o caminho de um arquivo local; sem porta, o servidor atende na porta 3050\n"
+#endif
               "--role: a função (role) SQL com que a conexão entra, cujas permissões então valem; --role \"\" tira a função\n"
               "--password-stdin: lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)\n"
               "forget: apaga do cofre de credenciais a senha do local e do usuário configurados\n"

@@ -463,6 +463,15 @@ void TestSettings::configToolHelpAndNothingConfigured()
         QCOMPARE(help->exitCode(), 0);
         for (const char* part : {"uso: gondola-config", "inet://servidor:porta/caminho", "3050"})
             QVERIFY2(m_stdout.contains(QString::fromUtf8(part)), qPrintable(m_stdout));
+        // Each platform's own forms, and no other's.
+#ifdef Q_OS_WIN
+        QVERIFY2(m_stdout.contains(QStringLiteral("wnet://servidor/caminho")) && !m_stdout.contains(QStringLiteral("Linux"))
+                     && !m_stdout.contains(QStringLiteral("arquivo local")),
+                 qPrintable(m_stdout));
+#else
+        QVERIFY2(m_stdout.contains(QStringLiteral("arquivo local")) && !m_stdout.contains(QStringLiteral("wnet")),
+                 qPrintable(m_stdout));
+#endif
     }
     ConnectionSettings nothing;
     nothing.save();
