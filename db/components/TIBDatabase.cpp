@@ -101,7 +101,7 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master, QString& user)
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
     }
-    if (Connection::clientBoundsTheAttach() && answerTimeoutSeconds() > 0)
+    if (Connection::clientBoundsTheFirstAnswer() && answerTimeoutSeconds() > 0)
         dpb->insertInt(status.get(), isc_dpb_connect_timeout, answerTimeoutSeconds());
     // Firebird 4 and later hand their own types over in the forms this
     // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -20,14 +21,19 @@ bool silentServer(long code)
     return code == isc_connect_reject || code == isc_network_error || code == isc_net_read_err;
 }
 
+// How much later than the client's connect time-out the watchdog ends the
+// attach, where the client ends the first wait itself.
+constexpr int kClientFirstMargin = 1;
+
 } // namespace
 
-bool Connection::clientBoundsTheAttach()
+bool Connection::clientBoundsTheFirstAnswer()
 {
-    // One bound ends an attach that waits too long, never two. On Linux the
-    // watchdog shuts the attach's own TCP socket down. On Windows that does
-    // not wake the client's wait (under Wine it waited 180 s), so there the
-    // client's connect time-out is the bound, and the watchdog stays out.
+    // On Linux the watchdog ends every wait of the attach by shutting its
+    // TCP socket down. On Windows that does not end the wait for the
+    // server's first answer (under Wine it waited 180 s), so there the
+    // client's connect time-out ends that one at the bound, and the
+    // watchdog, armed a little later, the rest. Both end in the same message.
 #ifdef _WIN32
     return true;
 #else
@@ -61,30 +67,31 @@ void Connection::attach(const QString& location, const QString& route, const QBy
     FbStatus status(fb);
     FbRef<Firebird::IProvider> provider(fb->getDispatcher());
     Firebird::IAttachment* attachment = nullptr;
-    if (clientBoundsTheAttach()) {
-        QElapsedTimer clock;
-        clock.start();
-        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
-                                              reinterpret_cast<const unsigned char*>(parameterBlock.constData()));
-        if (status.failed() && m_watched && m_answerTimeoutSeconds > 0 && silentServer(status.errorCode())
-            && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500) {
-            status.clear();
-            throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
-        }
-    } else {
+    {
         // Only a watched attach can be aborted: the embedded engine waits on
         // no network, and its scan of the process's sockets would be wasted.
         const std::optional<AttachSockets> sockets =
             m_watched ? std::optional<AttachSockets>(std::in_place, address.portNumber()) : std::nullopt;
-        ServerWait wait(*this, [&sockets] {
-            if (sockets)
-                sockets->shutDown();
-        });
+        const bool clientEndsFirstWait = clientBoundsTheFirstAnswer() && m_answerTimeoutSeconds > 0;
+        ServerWait wait(
+            *this,
+            [&sockets] {
+                if (sockets)
+                    sockets->shutDown();
+            },
+            clientEndsFirstWait ? std::min(kClientFirstMargin, m_answerTimeoutSeconds) : 0);
+        QElapsedTimer clock;
+        clock.start();
         attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
                                               reinterpret_cast<const unsigned char*>(parameterBlock.constData()));
+        // The client's connect time-out reports a server that took the
+        // connection and never answered as a refused or broken connection.
+        const bool clientGaveUp = clientEndsFirstWait && m_watched && status.failed()
+                                  && silentServer(status.errorCode())
+                                  && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500;
         // An attach that succeeded as the bound ran out is an attachment,
         // whose next call finds the connection shut and says so.
-        if (status.failed() && wait.aborted()) {
+        if (status.failed() && (wait.aborted() || clientGaveUp)) {
             status.clear();
             throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
         }

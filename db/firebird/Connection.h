@@ -28,9 +28,10 @@ public:
     // database's dialect and the server's version. Throws DatabaseError.
     void attach(const QString& location, const QString& route, const QByteArray& parameterBlock, const QString& user);
     // Whether the client's own connect time-out (isc_dpb_connect_timeout,
-    // of answerTimeoutSeconds) bounds the attach, rather than the watchdog:
-    // on Windows. The caller's parameter block then carries it.
-    static bool clientBoundsTheAttach();
+    // of answerTimeoutSeconds) bounds the wait for the server's first
+    // answer, the watchdog the rest of the attach: on Windows. The caller's
+    // parameter block then carries it.
+    static bool clientBoundsTheFirstAnswer();
 
     // Detaches; on a dead connection lets go of it. Never throws.
     void detach() noexcept;

@@ -25,10 +25,11 @@ ServerWait::ServerWait(Connection& connection, int extraSeconds) : m_connection(
     });
 }
 
-ServerWait::ServerWait(Connection& connection, std::function<void()> abort) : m_connection(connection)
+ServerWait::ServerWait(Connection& connection, std::function<void()> abort, int extraSeconds)
+    : m_connection(connection)
 {
-    if (connection.watched())
-        arm(connection.answerTimeoutSeconds(), std::move(abort));
+    if (connection.watched() && connection.answerTimeoutSeconds() > 0)
+        arm(connection.answerTimeoutSeconds() + extraSeconds, std::move(abort));
 }
 
 void ServerWait::arm(int seconds, std::function<void()> abort)

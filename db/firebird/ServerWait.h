@@ -19,7 +19,7 @@ class ServerWait {
 public:
     explicit ServerWait(Connection& connection, int extraSeconds = 0);
     // For the attach, which has no attachment yet: abort is what ends it.
-    ServerWait(Connection& connection, std::function<void()> abort);
+    ServerWait(Connection& connection, std::function<void()> abort, int extraSeconds = 0);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
