@@ -254,10 +254,7 @@ void TestSettings::configToolRefusesBadArguments()
 
 void TestSettings::configToolRefusesALocationThatCannotWork()
 {
-    ConnectionSettings settings;
-    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
-    settings.user = QStringLiteral("ETIQUETAS");
-    settings.save();
+    const ConnectionSettings settings = storedSettings(QStringLiteral("senha-anterior"));
     for (const auto& [location, why] : {std::pair{"servidor:", "não nomeia o banco de dados"},
                                         std::pair{"127.0.0.1/abc:LOJA", "tem a porta \"abc\""}}) {
         QCOMPARE(runConfig({"set", "--location", QLatin1String(location), "--user", "OUTRO"})->exitCode(), 1);
@@ -270,10 +267,7 @@ void TestSettings::configToolRefusesALocationThatCannotWork()
 
 void TestSettings::pipedPasswordEndingInABlankIsStoredAsGiven()
 {
-    ConnectionSettings settings;
-    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
-    settings.user = QStringLiteral("BRANCO");
-    settings.save();
+    const ConnectionSettings settings = storedSettings(QStringLiteral("senha-anterior"));
     QCOMPARE(runConfig({"set", "--password-stdin"}, "com espaço \n")->exitCode(), 0);
     QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("com espaço ")));
     // Only cmd sends the blank before its pipe: only there is the tip of use.
@@ -534,10 +528,6 @@ void TestSettings::passwordCopiesAreWiped()
 #ifdef Q_OS_WIN
     QSKIP("reads this process's memory through /proc");
 #else
-    ConnectionSettings settings;
-    settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
-    settings.user = QStringLiteral("MEMORIA");
-    settings.save();
     // Made at run time, so that no constant of the program holds it; its
     // UTF-16 text is looked for in two halves that are never joined.
     const QByteArray number = QByteArray::number(QRandomGenerator::global()->generate() | 0x10000000u);
@@ -547,7 +537,7 @@ void TestSettings::passwordCopiesAreWiped()
     };
     const QByteArray head = utf16Of(QStringView(password).left(8));
     const QByteArray tail = utf16Of(QStringView(password).mid(8));
-    settings.storePassword(password);
+    storedSettings(password);
     std::fill(password.begin(), password.end(), QChar(u'\0'));
     QVERIFY(!inWritableMemory(head, tail));
 

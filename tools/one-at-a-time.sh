@@ -29,6 +29,21 @@ build_lock() {
     printf '%s/gondola-build-%s.lock' "${TMPDIR:-/tmp}" "$(printf '%s' "$dir" | md5sum | cut -c1-12)"
 }
 
+# build_in DIR CONFIGURE-ARGS... [-- BUILD-ARGS...]: configures DIR from the
+# top of the tree and builds it, both under DIR's lock, so that no other
+# script configures it otherwise between the two.
+build_in() {
+    local dir=$1 configure=() fd status=0
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    exec {fd}>"$(build_lock "$dir")"
+    flock "$fd"
+    cmake -S . -B "$dir" -G Ninja "${configure[@]}" >/dev/null && cmake --build "$dir" "$@" || status=$?
+    exec {fd}>&-
+    return $status
+}
+
 # The lock on a checkout's build-windows/: tools/cross-build-windows,
 # tools/package-windows and tools/test-windows all write there.
 build_windows_lock() { printf 'build-windows-%s' "$(printf '%s' "$1" | md5sum | cut -c1-12)"; }

@@ -26,7 +26,7 @@ public:
         bool startsScan;
     };
 
-    // keys: whether a key starts a new scan (a printable character).
+    // startsScan: whether a key starts a new scan (a printable character).
     HeldKeys(QWidget& window, bool (*startsScan)(const QKeyEvent*));
 
     // From the first hold to its last release, every key typed into the

@@ -283,7 +283,6 @@ void TForm1::runOperation(void (*operation)(EntryWindow&, ShelfComponents&))
         KeyHold hold(*m_heldKeys);
         BusyCursor busy;
         operation(*this, *this);
-        m_heldKeys->collectTyped();
     }
     takeKeyboardBack();
     replayHeldKeys();

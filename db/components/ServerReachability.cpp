@@ -1,6 +1,5 @@
 #include "db/components/ServerReachability.h"
 
-#include "db/firebird/DatabaseError.h"
 #include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWatchdog.h"
 
@@ -100,7 +99,6 @@ std::vector<Address> lookUp(const ServerAddress& server, Clock::time_point deadl
     std::thread([lookup, host] {
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_ADDRCONFIG;
         addrinfo* found = nullptr;
         const int result = getaddrinfo(host.constData(), nullptr, &hints, &found);
         std::vector<Address> addresses = result == 0 ? addressesFrom(found) : std::vector<Address>{};
@@ -118,10 +116,8 @@ std::vector<Address> lookUp(const ServerAddress& server, Clock::time_point deadl
     while (!lookup->done && Clock::now() < deadline && !ServerWatchdog::givingUp())
         lookup->finished.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
     if (ServerWatchdog::givingUp() && !lookup->done)
-        throw DatabaseError(QStringLiteral("O programa está sendo encerrado: a conexão não foi feita."));
-    if (!lookup->done)
-        throw nameServerDidNotAnswer(server, timeoutSeconds);
-    if (lookup->result == EAI_AGAIN)
+        throw programEnding();
+    if (!lookup->done || lookup->result == EAI_AGAIN)
         throw nameServerDidNotAnswer(server, timeoutSeconds);
     if (lookup->result != 0 || lookup->addresses.empty())
         throw hostNameNotFound(server);
@@ -196,7 +192,7 @@ QString reachServer(const QString& location, int timeoutSeconds)
             return locationWithHost(location, numericHost(address));
         case Reached::Silent:
             if (ServerWatchdog::givingUp())
-                throw DatabaseError(QStringLiteral("O programa está sendo encerrado: a conexão não foi feita."));
+                throw programEnding();
             throw serverDidNotAnswer(server, timeoutSeconds);
         case Reached::Refused:
             break;

@@ -56,7 +56,7 @@ void Connection::attach(const QString& location, const QString& route, const QBy
     detach();
     // The program is ending, and would wait for no answer.
     if (ServerWatchdog::givingUp())
-        throw DatabaseError(QStringLiteral("O programa está sendo encerrado: a conexão não foi feita."));
+        throw programEnding();
     Firebird::IMaster* fb = master();
     const QByteArray name = route.toUtf8();
     const ServerAddress address = serverAddressOf(location);
@@ -151,7 +151,6 @@ void Connection::detach() noexcept
         try {
             ServerWait wait(*this);
             m_attachment->detach(status.get());
-            wait.aborted();
             detached = !status.failed();
         } catch (...) {
         }

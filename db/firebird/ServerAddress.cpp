@@ -185,6 +185,11 @@ DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSe
                          isc_network_error);
 }
 
+DatabaseError programEnding()
+{
+    return DatabaseError(QStringLiteral("O programa está sendo encerrado: a conexão não foi feita."));
+}
+
 DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds)
 {
     const QString server = address.remote ? QStringLiteral("%1 (porta %2)").arg(address.host, address.port)

@@ -51,6 +51,8 @@ DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSecond
 // left the look-up unanswered for timeoutSeconds.
 DatabaseError hostNameNotFound(const ServerAddress& address);
 DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
+// The error of a connect asked for while the program is ending.
+DatabaseError programEnding();
 // The error of a call that the server, connected, left unanswered for
 // timeoutSeconds, after which the connection was given up.
 DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds);

@@ -58,8 +58,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_giveUp = giveUp;
-            for (auto& [id, wait] : m_waits)
-                if (giveUp)
+            if (giveUp)
+                for (auto& [id, wait] : m_waits)
                     wait.deadline = Clock::now();
         }
         m_changed.notify_all();

@@ -324,10 +324,8 @@ void Statement::send(FbStatus& status, Firebird::IMessageMetadata* input, void* 
         m_connection.attachment()->execute(status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(),
                                          m_connection.sqlDialect(), input, inputBuffer, output, outputBuffer);
     // "No row" is the server's answer, whatever the watchdog did after it.
-    if (status.failed() && expected.count(status.errorCode())) {
-        wait.aborted();
+    if (status.failed() && expected.count(status.errorCode()))
         return;
-    }
     wait.check(status);
 }
 

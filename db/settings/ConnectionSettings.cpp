@@ -7,7 +7,6 @@
 #include "db/settings/PasswordStore.h"
 
 #include <QScopeGuard>
-
 #include <QSettings>
 
 namespace {
