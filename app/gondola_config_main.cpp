@@ -11,6 +11,7 @@
 #include "db/schema/SchemaCheck.h"
 #include "db/settings/ConnectionSettings.h"
 #include "db/settings/PasswordStore.h"
+#include "db/settings/ProgramPresence.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -256,6 +257,8 @@ int check()
 
 int main(int argc, char** argv)
 {
+    // Its files are in use while it waits at a prompt or on the server.
+    const ProgramPresence presence;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

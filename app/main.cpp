@@ -1,6 +1,6 @@
 // Gôndola: scan a barcode, see the product, put it on the shelf-label list.
+#include "db/settings/ProgramPresence.h"
 #include "ui/CloseOnSignal.h"
-#include "ui/ProgramPresence.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>

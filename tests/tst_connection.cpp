@@ -539,13 +539,6 @@ void TestConnectionLifecycle::accentedLoginAndFolder()
     QFETCH(bool, legacy);
     QFETCH(bool, accentedUser);
     QFETCH(QString, folder);
-#ifdef Q_OS_WIN
-    // Firebird's 3.0 Windows client sends the path in the station's ANSI code
-    // page, whatever the parameter block declares: a server that names its
-    // files in UTF-8 finds no "São Paulo" in "S\xE3o Paulo".
-    if (!folder.isEmpty())
-        QSKIP("the Windows client sends the path in the ANSI code page");
-#endif
     TestDatabase db(QStringLiteral("retail.sql"), legacy ? TestDatabase::Engine::LegacyServer : TestDatabase::Engine::Server,
                     3, QStringLiteral("WIN1252"), folder);
     QVERIFY(db.location().contains(folder));

@@ -4,7 +4,9 @@
 #include "db/firebird/FirebirdApi.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
+#include <QStandardPaths>
 
 #ifndef Q_OS_WIN
 #include <clocale>
@@ -53,6 +55,28 @@ void characterTypeInUtf8()
 #endif
 }
 
+// The client keeps its log (firebird.log) in its root folder, by default the
+// folder it was loaded from. For the client installed beside the program
+// that is the program folder, which the clerk may not write and which the
+// uninstaller must leave whole: ours logs into this user's own folder
+// instead (%LOCALAPPDATA%\gondola\firebird), unless the machine names a
+// root itself (FIREBIRD). The root must be named before the client loads.
+// Whether it named one.
+bool rootOutsideTheProgramFolder(const QString& libraryName)
+{
+#ifdef Q_OS_WIN
+    if (!QCoreApplication::instance() || !qEnvironmentVariableIsEmpty("FIREBIRD")
+        || !libraryName.startsWith(QCoreApplication::applicationDirPath() + QLatin1Char('/')))
+        return false;
+    const QString root =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/gondola/firebird");
+    return QDir().mkpath(root) && qputenv("FIREBIRD", QDir::toNativeSeparators(root).toLocal8Bit());
+#else
+    Q_UNUSED(libraryName);
+    return false;
+#endif
+}
+
 } // namespace
 
 ClientLibrary& ClientLibrary::system()
@@ -68,9 +92,13 @@ Firebird::IMaster* ClientLibrary::master()
     characterTypeInUtf8();
     QStringList failures;
     for (const QString& name : m_names) {
+        const bool namedRoot = rootOutsideTheProgramFolder(name);
         QLibrary library(name);
         library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library.load()) {
+            // A client installed on the machine keeps its own root.
+            if (namedRoot)
+                qunsetenv("FIREBIRD");
             failures << library.errorString();
             continue;
         }

@@ -43,9 +43,10 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador do Gôn
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "CompanyName" "Gôndola"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "© 2026 os desenvolvedores do Gôndola"
 
-; The window holds these mutexes while it runs (ui/ProgramPresence.cpp).
-; Its files are in use then: asked to close it, or, when silent, the
-; installer or uninstaller ends with exit code 3 and changes nothing.
+; The window and gondola-config hold these mutexes while they run
+; (db/settings/ProgramPresence.cpp). Their files are in use then: asked to
+; close them, or, when silent, the installer or uninstaller ends with exit
+; code 3 and changes nothing.
 !macro WaitWhileGondolaRunsFunction prefix
 Function ${prefix}WaitWhileGondolaRuns
     retry:
@@ -58,7 +59,7 @@ Function ${prefix}WaitWhileGondolaRuns
         IfSilent 0 +3
             SetErrorLevel 3
             Quit
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "O Gôndola está aberto nesta máquina. Feche-o e clique em Repetir; Cancelar sai sem alterar nada." IDRETRY retry
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "O Gôndola (a janela ou o gondola-config) está aberto nesta máquina. Feche-o e clique em Repetir; Cancelar sai sem alterar nada." IDRETRY retry
         SetErrorLevel 3
         Quit
     ${EndIf}
@@ -105,7 +106,9 @@ Section "Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\gondola.exe,0"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    ; Run in place (_?=), so that a deployment tool that runs this string
+    ; waits for the whole uninstall and gets its real exit code.
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     ; Gôndola's own files and the uninstaller, never the store's beside them.
@@ -119,13 +122,81 @@ Function un.onInit
     Call un.WaitWhileGondolaRuns
 FunctionEnd
 
+; An uninstall is all or nothing: every installed file is first opened for
+; deletion with no sharing (so nothing can start from it meanwhile) and
+; marked to go; a file in use refuses the mark. Only when every mark took
+; are the files let go, and so deleted; otherwise every mark is taken back.
+; $R0 names the first file that could not go, "" while all could.
+!include "${UNFILES}"
+!macro DeclareHeldFile index path
+    Var held${index}
+!macroend
+!insertmacro ForEachInstalledFile DeclareHeldFile
+
+!define DELETE_ACCESS 0x00010000
+!define OPEN_EXISTING 3
+!define FILE_DISPOSITION_INFO 4
+!macro HoldFile index path
+    StrCpy $held${index} 0
+    ${If} $R0 == ""
+        System::Call 'kernel32::CreateFileW(w "${path}", i ${DELETE_ACCESS}, i 0, p 0, i ${OPEN_EXISTING}, i 0, p 0) p .r0 ?e'
+        Pop $1
+        ${If} $0 P<> -1
+            StrCpy $held${index} $0
+        ; Gone already (file or folder not found): nothing to remove.
+        ${ElseIf} $1 <> 2
+        ${AndIf} $1 <> 3
+            StrCpy $R0 "${path}"
+        ${EndIf}
+    ${EndIf}
+!macroend
+!macro MarkFile index path
+    ${If} $R0 == ""
+    ${AndIf} $held${index} P<> 0
+        System::Call 'kernel32::SetFileInformationByHandle(p $held${index}, i ${FILE_DISPOSITION_INFO}, *i 1, i 4) i .r0'
+        ${If} $0 = 0
+            StrCpy $R0 "${path}"
+        ${EndIf}
+    ${EndIf}
+!macroend
+!macro LetGoOfFile index path
+    ${If} $held${index} P<> 0
+        ${If} $R0 != ""
+            System::Call 'kernel32::SetFileInformationByHandle(p $held${index}, i ${FILE_DISPOSITION_INFO}, *i 0, i 4)'
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p $held${index})'
+    ${EndIf}
+!macroend
+!macro RemoveFolder path
+    RMDir "${path}"
+!macroend
+
 ; Exactly what was installed goes, and the folder only if nothing else is
 ; left in it: the store's own files beside ours stay.
 Section "Uninstall"
     SetShellVarContext all
+    ; Opened while the confirmation page was shown?
+    Call un.WaitWhileGondolaRuns
+    StrCpy $R0 ""
+    !insertmacro ForEachInstalledFile HoldFile
+    !insertmacro ForEachInstalledFile MarkFile
+    !insertmacro ForEachInstalledFile LetGoOfFile
+    ${If} $R0 != ""
+        MessageBox MB_OK|MB_ICONSTOP "Não foi possível remover $R0: está em uso. Nada foi removido; feche o programa que o usa e desinstale de novo." /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
     Delete "$SMPROGRAMS\Gôndola.lnk"
-    !include "${UNFILES}"
-    Delete "$INSTDIR\uninstall.exe"
-    RMDir "$INSTDIR"
+    !insertmacro ForEachInstalledFolder RemoveFolder
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${If} $EXEDIR == $INSTDIR
+        ; Run in place (the key's QuietUninstallString): this file is in use
+        ; until the uninstaller ends, so a hidden command removes it, and then
+        ; the folder if nothing else is in it, once it can.
+        SetOutPath "$TEMP"
+        Exec '"$SYSDIR\cmd.exe" /c for /l %i in (1,1,30) do @if exist "$INSTDIR\uninstall.exe" (ping -n 2 127.0.0.1 >nul & del /f /q "$INSTDIR\uninstall.exe" 2>nul) & rmdir "$INSTDIR" 2>nul'
+    ${Else}
+        Delete "$INSTDIR\uninstall.exe"
+        RMDir "$INSTDIR"
+    ${EndIf}
 SectionEnd

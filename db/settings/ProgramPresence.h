@@ -1,8 +1,9 @@
 #pragma once
 
-// Lets the Windows installer see that the window is open, so that it never
-// replaces files in use: a named mutex held for the program's whole run, in
-// this session's namespace and in the machine's. Nothing on Linux.
+// Lets the Windows installer and uninstaller see that Gôndola runs here (the
+// window or gondola-config), so that they never replace or remove files in
+// use: a named mutex held for the program's whole run, in this session's
+// namespace and in the machine's. Nothing on Linux.
 class ProgramPresence {
 public:
     ProgramPresence();

@@ -1,4 +1,4 @@
-#include "ui/ProgramPresence.h"
+#include "db/settings/ProgramPresence.h"
 
 #ifdef _WIN32
 #include <windows.h>
