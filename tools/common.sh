@@ -1,0 +1,18 @@
+# Sourced first by every script: what they all need.
+#   top              the top of the tree
+#   sudo             ("sudo") when not root, () when root: "${sudo[@]}" cmd
+#   debian_mirror    prints the archive this machine's own packages come from
+#   one_at_a_time, build_lock, build_in (tools/one-at-a-time.sh)
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+debian_mirror() {
+    local mirror
+    mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+    [ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(http[^ ]*\) .*/\1/p' /etc/apt/sources.list 2>/dev/null | head -n 1)
+    [ -n "$mirror" ] || { echo "$(basename "$0"): no Debian mirror found in the apt sources" >&2; return 1; }
+    printf '%s\n' "$mirror"
+}
+
+. "$top/tools/one-at-a-time.sh"
