@@ -221,7 +221,7 @@ void TestTypedKeys::scanTypedIntoABox()
     QTRY_COMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
     type({kEnter});
     QTRY_COMPARE(listed(), codeAfter);
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Produto não encontrado")});
 }
 
 void TestTypedKeys::scanAfterAClickOnAReadOnlyField_data()
