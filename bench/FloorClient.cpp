@@ -19,7 +19,10 @@ using namespace Firebird;
 
 namespace {
 
-constexpr unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version};
+// The program's own: read committed, and a row another station holds
+// waited for 15 seconds at most.
+constexpr unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
+                                  isc_tpb_lock_timeout, 4, 15, 0, 0, 0};
 
 struct Session {
     IMaster* master;
@@ -34,17 +37,42 @@ struct Session {
         attachment = provider->attachDatabase(&status, route.c_str(), unsigned(dpb.size()),
                                               reinterpret_cast<const unsigned char*>(dpb.data()));
         provider->release();
-        const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
-        unsigned char reply[16];
-        attachment->getInfo(&status, sizeof items, items, sizeof reply, reply);
-        transaction = attachment->startTransaction(&status, sizeof kTpb, kTpb);
+        try {
+            const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+            unsigned char reply[16];
+            attachment->getInfo(&status, sizeof items, items, sizeof reply, reply);
+            transaction = attachment->startTransaction(&status, sizeof kTpb, kTpb);
+        } catch (...) {
+            endQuietly();
+            throw;
+        }
     }
-    ~Session() { status.dispose(); }
+    // A call that failed ends the session as the program's own does: the
+    // transaction rolled back, the attachment detached, errors ignored.
+    ~Session()
+    {
+        endQuietly();
+        status.dispose();
+    }
+
+    void endQuietly()
+    {
+        CheckStatusWrapper quiet(master->getStatus());
+        if (transaction)
+            transaction->rollback(&quiet);
+        if (attachment)
+            attachment->detach(&quiet);
+        transaction = nullptr;
+        attachment = nullptr;
+        quiet.dispose();
+    }
 
     void end()
     {
         transaction->commit(&status);
+        transaction = nullptr;
         attachment->detach(&status);
+        attachment = nullptr;
     }
 
     // One row without a cursor; false when there is none.
@@ -157,7 +185,7 @@ int FloorClient::lookup(const std::string& barcode)
     return found ? 1 : 0;
 }
 
-void FloorClient::addition(int code, double price)
+bool FloorClient::addition(int code, double price)
 {
     Session s(m_master, m_location, dpb());
     IMessageMetadata* meta = nullptr;
@@ -171,7 +199,7 @@ void FloorClient::addition(int code, double price)
     meta->release();
     if (listed != "0") {
         s.end();
-        return;
+        return false;
     }
 
     IMetadataBuilder* builder = m_master->getMetadataBuilder(&s.status, 6);
@@ -208,4 +236,5 @@ void FloorClient::addition(int code, double price)
                           3, in, base, nullptr, nullptr);
     in->release();
     s.end();
+    return true;
 }

@@ -19,7 +19,8 @@ public:
     // The lookup's select for barcode, as one row without a cursor.
     int lookup(const std::string& barcode);
     // The addition: the count as one row, and the insert unless listed.
-    void addition(int code, double price);
+    // Whether it inserted.
+    bool addition(int code, double price);
 
 private:
     std::string dpb() const;
