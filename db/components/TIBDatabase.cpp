@@ -2,6 +2,8 @@
 
 #include "db/components/ServerReachability.h"
 #include "db/components/TIBTransaction.h"
+#include "db/firebird/FbDisposable.h"
+#include "db/firebird/FbStatus.h"
 #include "db/firebird/Secret.h"
 #include "db/firebird/ServerAddress.h"
 

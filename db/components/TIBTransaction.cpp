@@ -1,6 +1,8 @@
 #include "db/components/TIBTransaction.h"
 
 #include "db/components/TIBDatabase.h"
+#include "db/firebird/FbDisposable.h"
+#include "db/firebird/FbStatus.h"
 #include "db/firebird/ServerWait.h"
 
 #include <algorithm>

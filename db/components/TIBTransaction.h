@@ -1,6 +1,7 @@
 #pragma once
 
-#include "db/firebird/FbHandle.h"
+#include "db/firebird/FbRef.h"
+#include "db/firebird/FirebirdApi.h"
 #include "db/firebird/TransactionSource.h"
 
 #include <QStringList>

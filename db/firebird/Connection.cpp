@@ -2,6 +2,7 @@
 
 #include "db/firebird/AttachSockets.h"
 #include "db/firebird/ClientLibrary.h"
+#include "db/firebird/FbStatus.h"
 #include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWait.h"
 #include "db/firebird/ServerWatchdog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/firebird/FbHandle.h"
+#include "db/firebird/FbStatus.h"
 
 #include <functional>
 

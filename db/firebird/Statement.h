@@ -1,6 +1,7 @@
 #pragma once
 
-#include "db/firebird/FbHandle.h"
+#include "db/firebird/FbRef.h"
+#include "db/firebird/FbStatus.h"
 #include "db/firebird/SqlValue.h"
 #include "db/firebird/StatementDescription.h"
 

@@ -1,7 +1,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include "db/firebird/ClientLibrary.h"
-#include "db/firebird/FbHandle.h"
+#include "db/firebird/FbRef.h"
+#include "db/firebird/FbDisposable.h"
+#include "db/firebird/FbStatus.h"
 #include "tests/support/SqlScript.h"
 #include "tests/support/TestServer.h"
 
