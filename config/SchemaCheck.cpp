@@ -1,4 +1,4 @@
-#include "db/schema/SchemaCheck.h"
+#include "config/SchemaCheck.h"
 
 #include "db/components/TField.h"
 #include "db/components/TIBQuery.h"

@@ -1,4 +1,4 @@
-#include "app/PasswordPrompt.h"
+#include "config/PasswordPrompt.h"
 
 #include "db/firebird/Secret.h"
 

@@ -1,6 +1,6 @@
-#include "app/DeploymentCheck.h"
+#include "config/DeploymentCheck.h"
 
-#include "app/LookupProbeWindow.h"
+#include "config/LookupProbeWindow.h"
 #include "db/components/TField.h"
 #include "db/components/TIBQuery.h"
 #include "db/firebird/FirebirdApi.h"

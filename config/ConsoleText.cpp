@@ -1,4 +1,4 @@
-#include "app/ConsoleText.h"
+#include "config/ConsoleText.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "app/TrialAddition.h"
+#include "config/TrialAddition.h"
 
 #include "db/components/TField.h"
 #include "db/components/TIBQuery.h"

@@ -1,0 +1,105 @@
+#include "config/Commands.h"
+
+#include "config/ConsoleText.h"
+#include "config/DeploymentCheck.h"
+#include "config/SchemaCheck.h"
+#include "config/TrialAddition.h"
+#include "db/components/TIBDatabase.h"
+#include "db/components/TIBTransaction.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/settings/ConnectionSettings.h"
+
+#include <QLocale>
+
+// Connects as the window does and checks what Gôndola reads and writes.
+int checkCommand()
+{
+    const ConnectionSettings settings = ConnectionSettings::load();
+    TIBDatabase database;
+    TIBTransaction transaction;
+    database.setDefaultTransaction(&transaction);
+    transaction.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+    if (settings.location.isEmpty() && settings.user.isEmpty()) {
+        err() << "Nada configurado ainda: não há local do banco de dados nem usuário. Configure-os com: "
+                 "gondola-config set --location SERVIDOR:CAMINHO --user USUÁRIO --password-stdin\n";
+        return 1;
+    }
+    QStringList problems;
+    bool passwordStored = true;
+    try {
+        settings.requireComplete();
+        database.setDatabaseName(settings.location);
+        if (isNamedPipeLocation(settings.location))
+            out() << "Aviso: o local é um pipe nomeado do Windows, sem conexão TCP que o Gôndola possa limitar: um "
+                     "servidor que não responde deixa a janela esperando sem limite de tempo. Prefira o local por "
+                     "TCP (servidor:caminho).\n";
+        database.Params = settings.connectionParams(&passwordStored);
+        if (!passwordStored)
+            out() << "Aviso: " << settings.noPasswordStored() << '\n';
+        database.Open();
+        database.wipePassword();
+    } catch (const DatabaseError& refused) {
+        database.wipePassword();
+        const DatabaseError error = settings.explainConnectFailure(refused, passwordStored);
+        err() << "Não foi possível conectar a " << settings.location << ": "
+              << QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+        return 1;
+    }
+    out() << "Servidor: Firebird " << serverVersion(database, transaction) << '\n';
+    problems = checkRetailSchema(database, transaction);
+    // A role the user was not granted is dropped by the server without a word.
+    if (!settings.role.isEmpty()) {
+        const QString taken = currentRole(database, transaction);
+        if (taken.compare(settings.role, Qt::CaseInsensitive) != 0)
+            problems.prepend(QStringLiteral("O usuário %1 não recebeu a função %2, e as permissões dela não valem: "
+                                            "conceda-a com GRANT %2 TO %1.")
+                                 .arg(settings.user, settings.role));
+    }
+    const DeploymentReport deployment = checkDeployment(database, transaction);
+    problems += deployment.errors;
+    const double roundTrip = roundTripMs(database, transaction);
+    database.Close();
+    // With the tables and columns there, the window's own addition, rolled back.
+    QStringList trialLines;
+    bool trialAdded = false;
+    if (problems.isEmpty()) {
+        const TrialOutcome trial = tryTheAddition();
+        if (trial.result == TrialOutcome::Result::Refused)
+            problems << trial.text;
+        else if (trial.result == TrialOutcome::Result::NotTried)
+            trialLines << QStringLiteral("Aviso: a inclusão de teste não foi feita: ") + trial.text;
+        else {
+            trialAdded = true;
+            trialLines << QStringLiteral("Inclusão de teste: o produto %1 foi incluído em GONDOLAS e a inclusão foi "
+                                         "desfeita; nada ficou gravado, exceto o valor de um gerador que um gatilho "
+                                         "tenha usado.")
+                              .arg(trial.text);
+        }
+    }
+    for (const QString& problem : problems)
+        out() << problem << '\n';
+    for (const QString& warning : deployment.warnings)
+        out() << warning << '\n';
+    for (const QString& line : trialLines)
+        out() << line << '\n';
+    // So that a slow link shows before the clerks meet it.
+    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    QString lookup;
+    try {
+        lookup = portuguese.toString(lookupMs(), 'f', 0) + QStringLiteral(" ms.");
+    } catch (const DatabaseError&) {
+        lookup = QStringLiteral("não medida: a consulta falha (veja acima).");
+    }
+    out() << "Tempo: uma ida e volta ao servidor, " << portuguese.toString(roundTrip, 'f', 1)
+          << " ms; uma consulta como a janela a faz (conectar, consultar, desconectar), " << lookup << '\n';
+    if (!problems.isEmpty())
+        return 1;
+    if (!trialAdded) {
+        out() << settings.location << " tem as tabelas, as colunas e as permissões de que o Gôndola precisa, mas a "
+                                      "inclusão não pôde ser testada (veja o aviso acima).\n";
+        return 0;
+    }
+    out() << "Tudo certo: " << settings.location << " tem as tabelas, as colunas e as permissões de que o Gôndola precisa.\n";
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "config/Commands.h"
+
+#include "config/ConsoleText.h"
+#include "config/PasswordPrompt.h"
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/Secret.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/settings/ConnectionSettings.h"
+#include "db/settings/PasswordStore.h"
+
+#include <QScopeGuard>
+
+int setCommand(const QStringList& args)
+{
+    const ConnectionSettings before = ConnectionSettings::load();
+    ConnectionSettings settings = before;
+    bool readPassword = false;
+    bool changed = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if ((arg == QLatin1String("--location") || arg == QLatin1String("--user")) && i + 1 < args.size()) {
+            const QString value = args.at(++i).trimmed();
+            if (value.isEmpty())
+                return usage();
+            (arg == QLatin1String("--location") ? settings.location : settings.user) = value;
+            changed = true;
+        } else if (arg == QLatin1String("--role") && i + 1 < args.size()) {
+            // "" takes the role away.
+            settings.role = args.at(++i).trimmed();
+            changed = true;
+        } else if (arg == QLatin1String("--password-stdin")) {
+            readPassword = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!changed && !readPassword)
+        return usage();
+    if (!clientOpensPlainPaths() && isPlainLocalPath(settings.location) && settings.location != before.location)
+        return refuse(plainPathNeedsAServer(settings.location).message());
+    if (const QString problem = locationFormProblem(settings.location);
+        !problem.isEmpty() && settings.location != before.location)
+        return refuse(problem);
+
+    // The password first: when it cannot be stored, the file stays as it was.
+    if (readPassword) {
+        settings.requireComplete();
+        QString password;
+        auto wipe = qScopeGuard([&] { wipeSecret(password); });
+        try {
+            password = readPasswordLine().value_or(QString());
+        } catch (const PasswordTextError& error) {
+            return refuse(error.why);
+        }
+        if (password.isEmpty())
+            return refuse(QStringLiteral("A senha lida da entrada padrão está vazia."));
+        // The connection hands the password over as a C string: a null
+        // character would end it there. Anything else the server takes.
+        if (password.contains(QChar(u'\0')))
+            return refuse(QStringLiteral("A senha tem um caractere nulo, que a conexão não pode levar ao servidor."));
+        try {
+            settings.storePassword(password);
+        } catch (const DatabaseError& error) {
+            return refuse(error.message());
+        }
+        out() << "senha guardada no cofre de credenciais\n";
+#ifdef Q_OS_WIN
+        // cmd keeps the blank before a pipe: "echo senha | ..." sends "senha ".
+        if (!passwordFromTerminal() && (password.endsWith(QLatin1Char(' ')) || password.endsWith(QLatin1Char('\t'))))
+            err() << "Aviso: a senha lida termina em espaço e foi guardada assim. Se o espaço não faz parte da "
+                     "senha, no cmd escreva-a junto da barra: echo senha| gondola-config set --password-stdin\n";
+#endif
+    }
+    settings.save();
+    out() << "configurações gravadas em " << iniPath() << '\n';
+
+    const bool newKey = settings.passwordKey() != before.passwordKey();
+    // A password is kept only for the location and the user configured.
+    if (newKey && !before.location.isEmpty() && !before.user.isEmpty() && before.hasPassword()) {
+        PasswordStore::remove(before.passwordKey());
+        out() << "senha de " << before.passwordKey() << " apagada do cofre de credenciais\n";
+    }
+    if (!readPassword && newKey && !settings.location.isEmpty() && !settings.user.isEmpty()
+        && !isPlainLocalPath(settings.location) && !settings.hasPassword())
+        out() << "Não há senha guardada para " << settings.passwordKey()
+              << "; guarde-a com: gondola-config set --password-stdin\n";
+    return 0;
+}
