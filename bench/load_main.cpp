@@ -37,6 +37,7 @@ struct Options {
     int seconds = 120;
     int products = 5000;
     int paceMs = 0;
+    int lingerSeconds = -1;
     bool unique = true;
     bool killServer = false;
     bool floor = false;
@@ -46,7 +47,7 @@ struct Options {
 [[noreturn]] void usage()
 {
     qFatal("usage: gondola-load [--stations N[,N...]] [--cycles N] [--seconds N] [--products N] [--pace MS] "
-           "[--floor] [--csv FILE] [--no-unique] [--kill-server]");
+           "[--floor] [--csv FILE] [--linger S] [--no-unique] [--kill-server]");
 }
 
 Options parse(const QStringList& args)
@@ -69,6 +70,7 @@ Options parse(const QStringList& args)
         else if (a == QLatin1String("--products")) o.products = value();
         else if (a == QLatin1String("--pace")) o.paceMs = value();
         else if (a == QLatin1String("--csv")) o.csv = text();
+        else if (a == QLatin1String("--linger")) o.lingerSeconds = value();
         else if (a == QLatin1String("--floor")) o.floor = true;
         else if (a == QLatin1String("--no-unique")) o.unique = false;
         else if (a == QLatin1String("--kill-server")) o.killServer = true;
@@ -121,6 +123,10 @@ Figures runStations(const Options& o, int count, bool floor)
 {
     TestDatabase db(QString{});
     fillCatalogue(db, o.products, o.unique);
+    // The server keeps the database open for S seconds after its last
+    // connection ends, instead of closing it at once (a store's setting).
+    if (o.lingerSeconds >= 0)
+        db.run(QStringLiteral("ALTER DATABASE SET LINGER TO %1;").arg(o.lingerSeconds));
     ConnectionSettings settings;
     settings.location = db.location();
     settings.user = TestServer::user();
@@ -131,6 +137,7 @@ Figures runStations(const Options& o, int count, bool floor)
         << o.seconds << " s each, " << (o.paceMs ? QStringLiteral("a scan every %1 ms on average").arg(o.paceMs)
                                                    : QStringLiteral("back to back"))
         << ", " << o.products << " products, " << (o.unique ? "unique rule on GON_PRDCODIGO" : "no unique rule")
+        << (o.lingerSeconds >= 0 ? QStringLiteral(", database linger %1 s").arg(o.lingerSeconds) : QString())
         << (o.killServer ? ", server killed mid-run" : "") << '\n';
     out.flush();
 

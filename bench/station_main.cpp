@@ -86,7 +86,9 @@ int main(int argc, char** argv)
         floor = std::make_unique<FloorClient>(ClientLibrary::system().master(), settings.location.toStdString(),
                                               settings.user.toStdString(),
                                               PasswordStore::read(settings.passwordKey()).value_or(QString()).toStdString(),
-                                              settings.passwordKey().toStdString());
+                                              qEnvironmentVariableIsSet("GONDOLA_FLOOR_NO_KEYRING")
+                                                  ? std::string()
+                                                  : settings.passwordKey().toStdString());
     }
 
     const auto report = [&](const char* op, const char* result, int code, qint64 start, double ms) {
