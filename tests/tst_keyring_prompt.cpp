@@ -89,24 +89,30 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
     });
 
     // The operator answers the dialog only after the store's 10 seconds,
-    // and again if a busy machine lost the keys; a dialog still there a
-    // minute on is closed, so that the test fails instead of hanging.
+    // and again if a busy machine lost the keys. A minute on, whatever
+    // happened (no dialog came, or the answer did not end the wait), the
+    // dialog is closed and the keyring daemon replaced, which ends the
+    // window's call to it: the test fails instead of hanging.
     QElapsedTimer clock;
     QElapsedTimer sinceAnswer;
     QString shown;
     QTimer operatorAtTheDesk;
+    bool rescued = false;
     QObject::connect(&operatorAtTheDesk, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 60000) {
+            operatorAtTheDesk.stop();
+            rescued = true;
+            run(QStringLiteral("pkill"), {"-f", "gcr-prompter"});
+            run(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"},
+                qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
+            return;
+        }
         if (shown.isEmpty())
             shown = promptWindow();
         if (shown.isEmpty() || clock.elapsed() < 12000)
             return;
         if (sinceAnswer.isValid() && (sinceAnswer.elapsed() < 3000 || promptWindow().isEmpty()))
             return;
-        if (clock.elapsed() > 60000) {
-            operatorAtTheDesk.stop();
-            run(QStringLiteral("pkill"), {"-f", "gcr-prompter"});
-            return;
-        }
         sinceAnswer.start();
         // Real key events (XTEST) into the dialog, which takes no others.
         run(QStringLiteral("xdotool"), {"windowactivate", shown});
@@ -125,6 +131,7 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
     const qint64 waited = clock.elapsed();
 
     QVERIFY2(!shown.isEmpty(), "the unlock dialog never showed");
+    QVERIFY2(!rescued, "the wait did not end within a minute of the dialog showing; it was ended from outside");
     QVERIFY2(waited >= 12000, qPrintable(QString::number(waited)));
     if (unlock) {
         QVERIFY2(form.messages.isEmpty(), qPrintable(form.messages.join('|')));
