@@ -24,11 +24,25 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kBound = 3;
-const char* const kNameServers[] = {"127.0.0.77", "127.0.0.78"};
+// Two loopback addresses of this run's own (the whole of 127/8 is
+// loopback), so that two runs at once never take each other's port 53.
+const std::vector<QByteArray>& nameServers()
+{
+    static const std::vector<QByteArray> addresses = [] {
+        const unsigned pid = unsigned(getpid());
+        std::vector<QByteArray> both;
+        for (const int first : {77, 78})
+            both.push_back(QByteArray::number(127) + '.' + QByteArray::number(first) + '.'
+                           + QByteArray::number((pid >> 8) & 255) + '.' + QByteArray::number(pid & 255));
+        return both;
+    }();
+    return addresses;
+}
 
 // Two name servers that read every query and answer only the names that
 // begin with "inexistente", as not existing (NXDOMAIN).
@@ -36,12 +50,12 @@ class SilentNameServers {
 public:
     bool start()
     {
-        for (const char* address : kNameServers) {
+        for (const QByteArray& address : nameServers()) {
             const int s = socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in at{};
             at.sin_family = AF_INET;
             at.sin_port = htons(53);
-            inet_pton(AF_INET, address, &at.sin_addr);
+            inet_pton(AF_INET, address.constData(), &at.sin_addr);
             if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
                 return false;
             m_sockets.push_back(s);
@@ -189,7 +203,7 @@ static QString isolateNameService(const QString& folder)
     QFile hosts(folder + QStringLiteral("/hosts"));
     if (!resolv.open(QIODevice::WriteOnly) || !hosts.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write the resolver's files");
-    for (const char* address : kNameServers)
+    for (const QByteArray& address : nameServers())
         resolv.write(QByteArray("nameserver ") + address + '\n');
     hosts.write("127.0.0.1 localhost\n127.0.0.1 servidor-da-loja\n");
     resolv.close();
