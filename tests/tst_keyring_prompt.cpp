@@ -83,10 +83,13 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
     run(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
                                       "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
                                       "array:objpath:/org/freedesktop/secrets/collection/login"});
-    auto unlockAgain = qScopeGuard([] {
+    // A fresh daemon, unlocked: for the next case, and to end a wait on the
+    // old one.
+    const auto unlockedKeyring = [] {
         run(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"},
             qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
-    });
+    };
+    auto unlockAgain = qScopeGuard(unlockedKeyring);
 
     // The operator answers the dialog only after the store's 10 seconds,
     // and again if a busy machine lost the keys. A minute on, whatever
@@ -103,8 +106,7 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
             operatorAtTheDesk.stop();
             rescued = true;
             run(QStringLiteral("pkill"), {"-f", "gcr-prompter"});
-            run(QStringLiteral("gnome-keyring-daemon"), {"--replace", "--unlock", "--components=secrets"},
-                qgetenv("GONDOLA_TEST_KEYRING_PASSWORD"));
+            unlockedKeyring();
             return;
         }
         if (shown.isEmpty())

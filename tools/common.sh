@@ -2,10 +2,15 @@
 #   top              the top of the tree
 #   sudo             ("sudo") when not root, () when root: "${sudo[@]}" cmd
 #   debian_mirror    prints the archive this machine's own packages come from
+#   cache            where the once-per-machine builds live (GONDOLA_CACHE)
+#   one_build_per_cache NAME "$@"
+#                    one_at_a_time on NAME in this cache: two caches never
+#                    wait on each other
 #   one_at_a_time, build_lock, build_in (tools/one-at-a-time.sh)
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+cache=${GONDOLA_CACHE:-/var/cache/gondola}
 
 debian_mirror() {
     local mirror
@@ -16,3 +21,9 @@ debian_mirror() {
 }
 
 . "$top/tools/one-at-a-time.sh"
+
+one_build_per_cache() {
+    local name=$1
+    shift
+    one_at_a_time "$name-$(printf '%s' "$cache" | md5sum | cut -c1-8)" "$@"
+}
