@@ -1,7 +1,7 @@
 #include "bench/Catalogue.h"
 
+#include "retail/GondolasTable.h"
 #include "tests/support/TestDatabase.h"
-#include "tools/helpers/GondolasTable.h"
 
 void fillCatalogue(const TestDatabase& db, int count, bool uniqueShelfRule)
 {

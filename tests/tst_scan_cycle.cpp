@@ -4,6 +4,7 @@
 #include "db/components/TIBDataSet.h"
 #include "db/components/TIBQuery.h"
 #include "db/settings/PasswordStore.h"
+#include "retail/GondolasTable.h"
 #include "shelf/ProductLookup.h"
 #include "shelf/ShelfAddition.h"
 #include "shelf/ShelfComponents.h"
@@ -12,7 +13,6 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
-#include "tools/helpers/GondolasTable.h"
 
 #include <QtTest>
 #include <ctime>

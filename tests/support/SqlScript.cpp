@@ -1,5 +1,8 @@
 #include "tests/support/SqlScript.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 QStringList splitSqlScript(const QString& script)
@@ -41,5 +44,23 @@ QStringList splitSqlScript(const QString& script)
     }
     if (!current.trimmed().isEmpty())
         statements << current.trimmed();
+    return statements;
+}
+
+QStringList readSqlScript(const QString& file)
+{
+    static const QRegularExpression input(QStringLiteral("^INPUT\\s+'?([^']+?)'?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QFile script(file);
+    if (!script.open(QIODevice::ReadOnly))
+        qFatal("cannot read the SQL script %s", qPrintable(file));
+    QStringList statements;
+    for (const QString& statement : splitSqlScript(QString::fromUtf8(script.readAll()))) {
+        const QRegularExpressionMatch match = input.match(statement);
+        if (match.hasMatch())
+            statements << readSqlScript(QFileInfo(file).dir().filePath(match.captured(1)));
+        else
+            statements << statement;
+    }
     return statements;
 }

@@ -8,19 +8,10 @@
 #include "tests/support/TestServer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUuid>
 #include <QtTest>
 
 namespace {
-
-QString readFixture(const QString& name)
-{
-    QFile file(QStringLiteral(GONDOLA_FIXTURES_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
 
 Firebird::IMaster* master() { return ClientLibrary::system().master(); }
 
@@ -167,7 +158,7 @@ TestDatabase::TestDatabase(const QString& fixture, Engine engine, int dialect, c
     try {
         FbRef<Firebird::IAttachment> attachment = connect(m_location, engine, dialect, charset);
         if (!fixture.isEmpty())
-            for (const QString& statement : splitSqlScript(readFixture(fixture)))
+            for (const QString& statement : readSqlScript(QStringLiteral(GONDOLA_FIXTURES_DIR "/") + fixture))
                 execute(attachment.get(), statement, m_dialect);
         detach(attachment);
     } catch (const DatabaseError& error) {

@@ -1,7 +1,7 @@
 // gondola-demo-sql: the demo retail database as SQL for isql, or, with
 // --examples, a few of its barcodes to try.
+#include "retail/GondolasTable.h"
 #include "tools/helpers/DemoCatalog.h"
-#include "tools/helpers/GondolasTable.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
