@@ -2,6 +2,7 @@
 
 #include "db/components/TField.h"
 #include "db/components/TIBTransaction.h"
+#include "db/firebird/StatementCache.h"
 
 #include <algorithm>
 
@@ -159,15 +160,18 @@ void TIBDataSet::ApplyUpdates()
         try {
             insert.execute(values);
         } catch (const DatabaseError& error) {
-            // A refusal of ours from a kept description may be out of date:
-            // the table may have changed since. Asked afresh, and tried once
-            // more; the server's own refusals stand as they are.
-            if (insert.prepared() || error.code() != 0) {
+            const RefusedRun refused{.adopted = !insert.prepared(), .select = false, .ourRefusal = error.code() == 0};
+            switch (StatementCache::afterRefusal(refused)) {
+            case AfterRefusal::AskAfresh:
+                insert.refresh(sql, m_database->statements());
+                insert.execute(values);
+                break;
+            case AfterRefusal::Forget:
                 m_database->statements().forget(sql);
                 throw;
+            case AfterRefusal::Stands:
+                throw;
             }
-            insert.refresh(sql, m_database->statements());
-            insert.execute(values);
         }
         m_pending.erase(m_pending.begin());
     }

@@ -2,6 +2,7 @@
 
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/NamedParameters.h"
+#include "db/firebird/StatementCache.h"
 
 TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
     : m_database(database), m_transaction(transaction)
@@ -88,13 +89,12 @@ bool TIBQuery::ParamFits(const QString& name)
     };
     if (fits())
         return true;
-    // A kept description may be older than the column, widened since: the
-    // server is asked afresh before "does not fit" becomes an answer.
-    if (!m_statement->prepared()) {
-        m_statement->refresh(SQL.Text(), m_database->statements());
-        return fits();
-    }
-    return false;
+    // A kept description may be older than the column, widened since.
+    const RefusedRun refused{.adopted = !m_statement->prepared(), .select = true, .ourRefusal = true};
+    if (StatementCache::afterRefusal(refused) != AfterRefusal::AskAfresh)
+        return false;
+    m_statement->refresh(SQL.Text(), m_database->statements());
+    return fits();
 }
 
 void TIBQuery::Open()
@@ -134,12 +134,20 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
     Statement::Singleton result = Statement::Singleton::NoRow;
     try {
         result = m_statement->executeSingleton(values, row);
-    } catch (const DatabaseError&) {
-        // The table may have changed since it was described: a select reads
-        // nothing twice, so it runs once more, prepared afresh, and a real
-        // failure is raised from there.
-        m_statement->refresh(sql, m_database->statements());
-        return;
+    } catch (const DatabaseError& error) {
+        // Asked afresh, it runs once more, prepared, and a real failure is
+        // raised from there.
+        const RefusedRun refused{.adopted = true, .select = true, .ourRefusal = error.code() == 0};
+        switch (StatementCache::afterRefusal(refused)) {
+        case AfterRefusal::AskAfresh:
+            m_statement->refresh(sql, m_database->statements());
+            return;
+        case AfterRefusal::Forget:
+            m_database->statements().forget(sql);
+            throw;
+        case AfterRefusal::Stands:
+            throw;
+        }
     }
     if (result == Statement::Singleton::SeveralRows) {
         StatementDescription several = m_statement->description();

@@ -18,3 +18,12 @@ void StatementCache::keep(const StatementOrigin& origin, const QString& sql, con
 }
 
 void StatementCache::forget(const QString& sql) { m_descriptions.erase(sql); }
+
+AfterRefusal StatementCache::afterRefusal(const RefusedRun& run)
+{
+    if (!run.adopted)
+        return run.select ? AfterRefusal::Stands : AfterRefusal::Forget;
+    if (run.select || run.ourRefusal)
+        return AfterRefusal::AskAfresh;
+    return AfterRefusal::Forget;
+}

@@ -22,13 +22,25 @@ struct StatementOrigin {
 // - A description is valid for the origin it was kept under only. The
 //   cache holds one origin at a time: keeping an entry under another one
 //   drops every entry of the old (the station was pointed elsewhere).
-// - Kept does not mean current: a table can change under it. Whoever runs
-//   into that asks the server afresh and keeps the new description in place
-//   of the old (our own refusal of a value, a select that failed as sent
-//   without a prepare); a refusal of the server's own drops the entry.
+// - Kept does not mean current: a table can change under it. What a refusal
+//   says of the description is decided here, in afterRefusal, and only here.
 // - A select that once returned several rows is kept marked so
 //   (StatementDescription::severalRows): it is prepared and run with a
 //   cursor from then on.
+//
+// A refused run, as afterRefusal weighs it.
+struct RefusedRun {
+    bool adopted = false;      // it ran from a kept description, not prepared on this connection
+    bool select = false;       // it only reads, so running it twice does no harm
+    bool ourRefusal = false;   // refused here, before it was sent (DatabaseError code 0)
+};
+
+enum class AfterRefusal {
+    AskAfresh,   // the description may be out of date: prepare afresh, keep the new one, run once more
+    Forget,      // the refusal stands, and the next run prepares afresh
+    Stands,      // the refusal stands, and the entry with it
+};
+
 class StatementCache {
 public:
     // The description kept for sql under origin, or null.
@@ -38,6 +50,14 @@ public:
     // Drops the entry for sql: the next run asks the server.
     void forget(const QString& sql);
     std::size_t size() const { return m_descriptions.size(); }
+
+    // A description the server gave on this connection is current: a select
+    // refused from it stands, another statement's refusal drops the entry.
+    // A kept one may be older than the table: a select reads nothing twice,
+    // so it is asked afresh and run once more whatever refused it; another
+    // statement is, only when the refusal was ours (a value the old
+    // description has no room for), and the server's own refusal drops it.
+    static AfterRefusal afterRefusal(const RefusedRun& run);
 
 private:
     StatementOrigin m_origin;
