@@ -20,11 +20,14 @@
 // of shown, so no test waits on a modal box.
 class CountingForm : public TForm1 {
 public:
+    CountingForm()
+    {
+        sEdit1->OnExit = [this](QObject*) { ++exits; };
+        sBitBtn1->OnClick = [this](QObject*) { ++clicks; };
+    }
     int exits = 0;
     int clicks = 0;
     QStringList messages;
-    void sEdit1Exit(QObject*) override { ++exits; }
-    void sBitBtn1Click(QObject*) override { ++clicks; }
     void showMessage(const QString& text) override { messages << text; }
 };
 
@@ -427,14 +430,16 @@ void TestWindow::realMessageBoxIsModalWithOk()
 // encontrado" does; Confirmar's clicks are counted.
 class BoxOnExitForm : public TForm1 {
 public:
+    BoxOnExitForm()
+    {
+        sEdit1->OnExit = [this](QObject*) {
+            if (boxOnExit)
+                showMessage(QStringLiteral("Produto não encontrado"));
+        };
+        sBitBtn1->OnClick = [this](QObject*) { ++clicks; };
+    }
     bool boxOnExit = true;
     int clicks = 0;
-    void sEdit1Exit(QObject*) override
-    {
-        if (boxOnExit)
-            showMessage(QStringLiteral("Produto não encontrado"));
-    }
-    void sBitBtn1Click(QObject*) override { ++clicks; }
 };
 
 void TestWindow::mouseOnConfirmWhoseLookupOpensABox_data()

@@ -85,7 +85,8 @@ TForm1::TForm1(QWidget* parent)
 {
     createControls();
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
-    connect(sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(sBitBtn1); });
+    sEdit1->OnExit = [this](QObject* Sender) { sEdit1Exit(Sender); };
+    sBitBtn1->OnClick = [this](QObject* Sender) { sBitBtn1Click(Sender); };
 }
 
 // The controls go with the window (Qt parents); the database components
@@ -266,8 +267,8 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now)
 {
     // Only a move to another control of this window: not another program
     // taking the focus, nor a message box of our own opening.
-    if (old == sEdit1 && now && now->window() == this)
-        sEdit1Exit(sEdit1);
+    if (old == sEdit1 && now && now->window() == this && sEdit1->OnExit)
+        sEdit1->OnExit(sEdit1);
 }
 
 void TForm1::sEdit1Exit(QObject* /*Sender*/) { runOperation(lookupProduct); }

@@ -39,10 +39,10 @@ public:
     // where the screen is (down to its controls).
     void placeOnScreen();
 
-    // The handlers.
+    // The handlers; sEdit1's OnExit and sBitBtn1's OnClick run the last two.
     void FormKeyPress(QObject* Sender, QChar& Key);
-    virtual void sEdit1Exit(QObject* Sender);
-    virtual void sBitBtn1Click(QObject* Sender);
+    void sEdit1Exit(QObject* Sender);
+    void sBitBtn1Click(QObject* Sender);
 
     // EntryWindow
     void showMessage(const QString& text) override;

@@ -34,16 +34,19 @@ public:
     void Clear();
 
     const SqlValue& value() const { return m_value; }
-    // For the dataset filling its row; no edit check.
-    void load(SqlValue value) { m_value = std::move(value); }
-    // The dataset is being destroyed first; the field stands alone from now on.
-    void forgetDataSet() { m_dataSet = nullptr; }
 
 protected:
     void store(SqlValue value);
     QString describe() const;
 
 private:
+    // The query and the dataset fill their rows' fields, without the edit
+    // check, and a dataset destroyed first leaves its fields standing alone.
+    friend class TIBDataSet;
+    friend class TIBQuery;
+    void load(SqlValue value) { m_value = std::move(value); }
+    void forgetDataSet() { m_dataSet = nullptr; }
+
     TIBDataSet* m_dataSet;
     QString m_fieldName;
     bool m_required = false;

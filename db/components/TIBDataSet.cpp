@@ -145,7 +145,7 @@ void TIBDataSet::ApplyUpdates()
     // An insert that ran before goes to the server with its values in one
     // call, without a prepare of its own.
     const QString sql = InsertSQL.Text();
-    insert.prepareOrAdopt(sql, m_database->statements());
+    insert.prepareOrAdopt(sql, m_database->statementCache());
     while (!m_pending.empty()) {
         const std::vector<SqlValue>& row = m_pending.front();
         std::vector<SqlValue> values;
@@ -163,11 +163,11 @@ void TIBDataSet::ApplyUpdates()
             const RefusedRun refused{.adopted = !insert.prepared(), .select = false, .ourRefusal = error.code() == 0};
             switch (StatementCache::afterRefusal(refused)) {
             case AfterRefusal::AskAfresh:
-                insert.refresh(sql, m_database->statements());
+                insert.refresh(sql, m_database->statementCache());
                 insert.execute(values);
                 break;
             case AfterRefusal::Forget:
-                m_database->statements().forget(sql);
+                m_database->statementCache().forget(sql);
                 throw;
             case AfterRefusal::Stands:
                 throw;

@@ -48,16 +48,18 @@ public:
     TField& FieldByName(const QString& name);
     const std::vector<TField*>& Fields() const { return m_fields; }
 
-    // Used by the field objects.
-    void addField(TField* field) { m_fields.push_back(field); }
-    void removeField(TField* field);
-    void checkInserting(const QString& fieldName) const;
-
     void closeForDisconnect() noexcept override { Close(); }
     void forgetDatabase() noexcept override;
     void forgetTransaction() noexcept override;
 
 private:
+    // A field object joins its dataset, leaves it, and may be written only
+    // while the dataset inserts a row.
+    friend class TField;
+    void addField(TField* field) { m_fields.push_back(field); }
+    void removeField(TField* field);
+    void checkInserting(const QString& fieldName) const;
+
     void runSelect();
 
     TIBDatabase* m_database;

@@ -72,17 +72,25 @@ public:
     unsigned sqlDialect() const { return m_connection.sqlDialect(); }
     // Throws DatabaseError when the client library is missing.
     Firebird::IMaster* master() const { return m_connection.master(); }
-    // The attachment underneath, for the statements run on it.
+    // The attachment underneath, for the statements run on it: the
+    // components' own, and the deployment check's, which reads what the
+    // server describes.
     Connection& connection() { return m_connection; }
 
     // What the server said of each statement run on this database, kept
     // from one connection to the next (see StatementCache.h).
-    StatementCache& statements() { return m_statements; }
-
-    void registerDataSet(DataSetLink* link);
-    void unregisterDataSet(DataSetLink* link);
+    const StatementCache& statements() const { return m_statements; }
 
 private:
+    // The queries and datasets on this database: each is told when the
+    // connection closes or goes first, and each keeps and consults what
+    // the server said of its statements.
+    friend class TIBDataSet;
+    friend class TIBQuery;
+    void registerDataSet(DataSetLink* link);
+    void unregisterDataSet(DataSetLink* link);
+    StatementCache& statementCache() { return m_statements; }
+
     QByteArray parameterBlock(Firebird::IMaster* master, QString& user) const;
 
     QString m_databaseName;

@@ -65,7 +65,7 @@ void TIBQuery::Prepare()
     auto statement = std::make_unique<Statement>(m_database->connection(), *m_transaction);
     // A statement that ran before needs no prepare of its own: it goes to
     // the server with its values in one call.
-    statement->prepareOrAdopt(SQL.Text(), m_database->statements());
+    statement->prepareOrAdopt(SQL.Text(), m_database->statementCache());
     m_statement = std::move(statement);
     m_preparedRevision = SQL.revision();
 }
@@ -93,7 +93,7 @@ bool TIBQuery::ParamFits(const QString& name)
     const RefusedRun refused{.adopted = !m_statement->prepared(), .select = true, .ourRefusal = true};
     if (StatementCache::afterRefusal(refused) != AfterRefusal::AskAfresh)
         return false;
-    m_statement->refresh(SQL.Text(), m_database->statements());
+    m_statement->refresh(SQL.Text(), m_database->statementCache());
     return fits();
 }
 
@@ -140,10 +140,10 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
         const RefusedRun refused{.adopted = true, .select = true, .ourRefusal = error.code() == 0};
         switch (StatementCache::afterRefusal(refused)) {
         case AfterRefusal::AskAfresh:
-            m_statement->refresh(sql, m_database->statements());
+            m_statement->refresh(sql, m_database->statementCache());
             return;
         case AfterRefusal::Forget:
-            m_database->statements().forget(sql);
+            m_database->statementCache().forget(sql);
             throw;
         case AfterRefusal::Stands:
             throw;
@@ -152,7 +152,7 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
     if (result == Statement::Singleton::SeveralRows) {
         StatementDescription several = m_statement->description();
         several.severalRows = true;
-        m_database->statements().keep(m_database->connection().origin(), sql, several);
+        m_database->statementCache().keep(m_database->connection().origin(), sql, several);
         m_statement->prepare(sql);
         return;
     }

@@ -53,12 +53,14 @@ public:
     // back; if that fails too, let go of it. Never throws.
     void endQuietly() noexcept;
 
+private:
     // The queries and datasets that run on this transaction; each is told
     // when the transaction goes first.
+    friend class TIBDataSet;
+    friend class TIBQuery;
     void registerDataSet(DataSetLink* link);
     void unregisterDataSet(DataSetLink* link);
 
-private:
     QByteArray parameterBlock(Firebird::IMaster* master) const;
 
     std::vector<DataSetLink*> m_dataSets;
