@@ -7,7 +7,7 @@
 
 #include "db/firebird/FirebirdApi.h"
 
-#include "db/components/ServerReachability.h"
+#include "db/firebird/ServerReachability.h"
 
 #include <QDateTime>
 

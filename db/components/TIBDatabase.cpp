@@ -1,6 +1,6 @@
 #include "db/components/TIBDatabase.h"
 
-#include "db/components/ServerReachability.h"
+#include "db/firebird/ServerReachability.h"
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/FbDisposable.h"
 #include "db/firebird/FbStatus.h"
@@ -103,7 +103,7 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master, QString& user)
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
     }
-    if (Connection::clientBoundsTheFirstAnswer() && answerTimeoutSeconds() > 0)
+    if (clientBoundsTheFirstAnswer() && answerTimeoutSeconds() > 0)
         dpb->insertInt(status.get(), isc_dpb_connect_timeout, answerTimeoutSeconds());
     // Firebird 4 and later hand their own types over in the forms this
     // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time

@@ -53,7 +53,7 @@ public:
 
     // How long a server may leave the program waiting: to accept the
     // network connection, and then for each answer. A call that waits
-    // longer is aborted with the connection (see ServerWait.h).
+    // longer is aborted with the connection (see WaitPolicy.h).
     int answerTimeoutSeconds() const { return m_connection.answerTimeoutSeconds(); }
     void setAnswerTimeoutSeconds(int seconds) { m_connection.setAnswerTimeoutSeconds(seconds); }
 

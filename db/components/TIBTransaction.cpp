@@ -80,7 +80,7 @@ void TIBTransaction::StartTransaction()
         throw DatabaseError(QStringLiteral("A transação não tem uma conexão aberta."));
     const QByteArray tpb = parameterBlock(m_database->master());
     FbStatus status(m_database->master());
-    ServerWait wait(m_database->connection());
+    ServerWait wait(m_database->connection().callTerms());
     Firebird::ITransaction* transaction = m_database->connection().attachment()->startTransaction(
         status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
     wait.check(status);
@@ -110,7 +110,7 @@ void TIBTransaction::Commit()
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
-    ServerWait wait(m_database->connection());
+    ServerWait wait(m_database->connection().callTerms());
     m_transaction->commit(status.get());
     wait.check(status);
     m_transaction.forget();
@@ -122,7 +122,7 @@ void TIBTransaction::Rollback()
     if (!m_transaction)
         return;
     FbStatus status(m_database->master());
-    ServerWait wait(m_database->connection());
+    ServerWait wait(m_database->connection().callTerms());
     m_transaction->rollback(status.get());
     wait.check(status);
     m_transaction.forget();
@@ -141,13 +141,13 @@ void TIBTransaction::endQuietly() noexcept
         FbStatus status(m_database->master());
         bool ended = false;
         if (DefaultAction == TTransactionAction::TACommit) {
-            ServerWait wait(m_database->connection());
+            ServerWait wait(m_database->connection().callTerms());
             m_transaction->commit(status.get());
             ended = !status.failed();
         }
         if (!ended) {
             status.clear();
-            ServerWait wait(m_database->connection());
+            ServerWait wait(m_database->connection().callTerms());
             m_transaction->rollback(status.get());
             ended = !status.failed();
         }

@@ -3,13 +3,12 @@
 #include "db/firebird/AttachSockets.h"
 #include "db/firebird/ClientLibrary.h"
 #include "db/firebird/FbStatus.h"
-#include "db/firebird/ServerAddress.h"
-#include "db/firebird/ServerWait.h"
 #include "db/firebird/ServerWatchdog.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -22,25 +21,7 @@ bool silentServer(long code)
     return code == isc_connect_reject || code == isc_network_error || code == isc_net_read_err;
 }
 
-// How much later than the client's connect time-out the watchdog ends the
-// attach, where the client ends the first wait itself.
-constexpr int kClientFirstMargin = 1;
-
 } // namespace
-
-bool Connection::clientBoundsTheFirstAnswer()
-{
-    // On Linux the watchdog ends every wait of the attach by shutting its
-    // TCP socket down. On Windows that does not end the wait for the
-    // server's first answer (under Wine it waited 180 s), so there the
-    // client's connect time-out ends that one at the bound, and the
-    // watchdog, armed a little later, the rest. Both end in the same message.
-#ifdef _WIN32
-    return true;
-#else
-    return false;
-#endif
-}
 
 Connection::Connection(ClientLibrary* library) : m_library(library) {}
 
@@ -62,6 +43,7 @@ void Connection::attach(const QString& location, const QString& route, const QBy
     const QByteArray name = route.toUtf8();
     const ServerAddress address = serverAddressOf(location);
     m_origin = {location, user, QString()};
+    m_server = address;
     m_watched = !isPlainLocalPath(location);
     m_abandoned = false;
 
@@ -74,13 +56,18 @@ void Connection::attach(const QString& location, const QString& route, const QBy
         const std::optional<AttachSockets> sockets =
             m_watched ? std::optional<AttachSockets>(std::in_place, address.portNumber()) : std::nullopt;
         const bool clientEndsFirstWait = clientBoundsTheFirstAnswer() && m_answerTimeoutSeconds > 0;
-        ServerWait wait(
-            *this,
-            [&sockets] {
+        WaitTerms terms = callTerms();
+        if (m_watched && m_answerTimeoutSeconds > 0) {
+            // Where the client ends the first wait itself, the watchdog ends
+            // the rest a little later.
+            terms.seconds = m_answerTimeoutSeconds
+                            + (clientEndsFirstWait ? std::min(kClientFirstMarginSeconds, m_answerTimeoutSeconds) : 0);
+            terms.abort = [&sockets] {
                 if (sockets)
                     sockets->shutDown();
-            },
-            clientEndsFirstWait ? std::min(kClientFirstMargin, m_answerTimeoutSeconds) : 0);
+            };
+        }
+        ServerWait wait(std::move(terms));
         QElapsedTimer clock;
         clock.start();
         attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
@@ -107,12 +94,37 @@ void Connection::attach(const QString& location, const QString& route, const QBy
     }
 }
 
+WaitTerms Connection::callTerms(int extraSeconds)
+{
+    WaitTerms terms;
+    terms.abandoned = &m_abandoned;
+    terms.server = m_server;
+    terms.answerSeconds = m_answerTimeoutSeconds;
+    Firebird::IAttachment* attachment = m_attachment.get();
+    if (!attachment || !m_watched)
+        return terms;
+    Firebird::IMaster* fb = master();
+    // The abort may run after the call returned, when a detach that
+    // succeeded has let go of the attachment: it keeps a reference of its
+    // own, dropped with the wait.
+    attachment->addRef();
+    std::shared_ptr<Firebird::IAttachment> held(attachment, [](Firebird::IAttachment* a) { a->release(); });
+    terms.seconds = m_answerTimeoutSeconds + extraSeconds;
+    // The client's own means of ending a call from another thread: it
+    // closes the connection under the waiting call.
+    terms.abort = [held, fb] {
+        FbStatus status(fb);
+        held->cancelOperation(status.get(), fb_cancel_abort);
+    };
+    return terms;
+}
+
 void Connection::readServerInfo(Firebird::IMaster* master)
 {
     const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_firebird_version, isc_info_end};
     unsigned char reply[512] = {};
     FbStatus status(master);
-    ServerWait wait(*this);
+    ServerWait wait(callTerms());
     m_attachment->getInfo(status.get(), sizeof items, items, sizeof reply, reply);
     wait.check(status);
     // Each item: tag, 2-byte little-endian length, value of that length.
@@ -150,7 +162,7 @@ void Connection::detach() noexcept
         FbStatus status(fb);
         bool detached = false;
         try {
-            ServerWait wait(*this);
+            ServerWait wait(callTerms());
             m_attachment->detach(status.get());
             detached = !status.failed();
         } catch (...) {

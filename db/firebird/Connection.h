@@ -2,7 +2,10 @@
 
 #include "db/firebird/FbRef.h"
 #include "db/firebird/FirebirdApi.h"
+#include "db/firebird/ServerAddress.h"
+#include "db/firebird/ServerWait.h"
 #include "db/firebird/StatementCache.h"
+#include "db/firebird/WaitPolicy.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,8 +13,9 @@
 class ClientLibrary;
 
 // One attachment to a database, and how long its server may keep us
-// waiting. Every call on it goes through a ServerWait, which aborts the
-// attachment when the server leaves a call unanswered too long.
+// waiting (WaitPolicy.h). Every call on it goes through a ServerWait on its
+// callTerms, which aborts the call when the server leaves it unanswered
+// too long.
 class Connection {
 public:
     // library null: the system's client (ClientLibrary::system()).
@@ -28,11 +32,6 @@ public:
     // holds the credentials; the caller wipes it) as user, and reads the
     // database's dialect and the server's version. Throws DatabaseError.
     void attach(const QString& location, const QString& route, const QByteArray& parameterBlock, const QString& user);
-    // Whether the client's own connect time-out (isc_dpb_connect_timeout,
-    // of answerTimeoutSeconds) bounds the wait for the server's first
-    // answer, the watchdog the rest of the attach: on Windows. The caller's
-    // parameter block then carries it.
-    static bool clientBoundsTheFirstAnswer();
 
     // Detaches; on a dead connection lets go of it. Never throws.
     void detach() noexcept;
@@ -55,7 +54,11 @@ public:
     // Whether a call was aborted for waiting too long: every later failure
     // on this attachment is that one. Cleared by the next attach.
     bool abandoned() const { return m_abandoned; }
-    void markAbandoned() { m_abandoned = true; }
+    // The terms of a wait for one call on this attachment: the answer time
+    // plus extraSeconds (a wait the server makes on purpose, such as for a
+    // lock), ended by cancelling the attachment's operation. Not watched
+    // without an attachment or for the embedded engine.
+    WaitTerms callTerms(int extraSeconds = 0);
 
 private:
     void readServerInfo(Firebird::IMaster* master);
@@ -63,8 +66,9 @@ private:
     ClientLibrary* m_library;
     FbRef<Firebird::IAttachment> m_attachment;
     StatementOrigin m_origin;
+    ServerAddress m_server;
     unsigned m_dialect = 3;
-    int m_answerTimeoutSeconds = 15;
+    int m_answerTimeoutSeconds = kDefaultAnswerSeconds;
     bool m_watched = false;
     bool m_abandoned = false;
 };

@@ -44,15 +44,3 @@ bool clientOpensPlainPaths();
 // What the operator reads when a plain path is given to a client that
 // cannot open one: to name the file through a server instead.
 DatabaseError plainPathNeedsAServer(const QString& location);
-
-// The error of a server that took no answer within timeoutSeconds.
-DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
-// The errors of a host name that is not known, and of a name server that
-// left the look-up unanswered for timeoutSeconds.
-DatabaseError hostNameNotFound(const ServerAddress& address);
-DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
-// The error of a connect asked for while the program is ending.
-DatabaseError programEnding();
-// The error of a call that the server, connected, left unanswered for
-// timeoutSeconds, after which the connection was given up.
-DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds);

@@ -1,42 +1,13 @@
 #include "db/firebird/ServerWait.h"
 
-#include "db/firebird/Connection.h"
-#include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWatchdog.h"
+#include "db/firebird/WaitPolicy.h"
 
-#include <memory>
-
-ServerWait::ServerWait(Connection& connection, int extraSeconds) : m_connection(connection)
+ServerWait::ServerWait(WaitTerms terms) : m_terms(std::move(terms))
 {
-    Firebird::IAttachment* attachment = connection.attachment();
-    if (!attachment || !connection.watched())
+    if (m_terms.seconds <= 0 || !m_terms.abort)
         return;
-    Firebird::IMaster* master = connection.master();
-    // The abort may run after the call returned, when a detach that
-    // succeeded has let go of the attachment: it keeps a reference of its
-    // own, dropped with the wait.
-    attachment->addRef();
-    std::shared_ptr<Firebird::IAttachment> held(attachment, [](Firebird::IAttachment* a) { a->release(); });
-    // The client's own means of ending a call from another thread: it
-    // closes the connection under the waiting call.
-    arm(connection.answerTimeoutSeconds() + extraSeconds, [held, master] {
-        FbStatus status(master);
-        held->cancelOperation(status.get(), fb_cancel_abort);
-    });
-}
-
-ServerWait::ServerWait(Connection& connection, std::function<void()> abort, int extraSeconds)
-    : m_connection(connection)
-{
-    if (connection.watched() && connection.answerTimeoutSeconds() > 0)
-        arm(connection.answerTimeoutSeconds() + extraSeconds, std::move(abort));
-}
-
-void ServerWait::arm(int seconds, std::function<void()> abort)
-{
-    if (seconds <= 0)
-        return;
-    m_wait = ServerWatchdog::arm(ServerWatchdog::Clock::now() + std::chrono::seconds(seconds), std::move(abort));
+    m_wait = ServerWatchdog::arm(ServerWatchdog::Clock::now() + std::chrono::seconds(m_terms.seconds), m_terms.abort);
     m_armed = true;
 }
 
@@ -47,8 +18,8 @@ bool ServerWait::aborted()
     if (m_armed) {
         m_aborted = ServerWatchdog::disarm(m_wait);
         m_armed = false;
-        if (m_aborted)
-            m_connection.markAbandoned();
+        if (m_aborted && m_terms.abandoned)
+            *m_terms.abandoned = true;
     }
     return m_aborted;
 }
@@ -56,9 +27,9 @@ bool ServerWait::aborted()
 void ServerWait::check(FbStatus& status)
 {
     aborted();
-    if (status.failed() && m_connection.abandoned()) {
+    if (status.failed() && m_terms.abandoned && *m_terms.abandoned) {
         status.clear();
-        throw serverStoppedAnswering(serverAddressOf(m_connection.location()), m_connection.answerTimeoutSeconds());
+        throw serverStoppedAnswering(m_terms.server, m_terms.answerSeconds);
     }
     status.check();
 }

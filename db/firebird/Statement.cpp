@@ -111,7 +111,7 @@ void Statement::prepare(const QString& sqlWithNames)
     Firebird::IMaster* fb = m_connection.master();
     FbStatus status(fb);
     Firebird::ITransaction* transaction = m_transaction.handle();
-    ServerWait wait(m_connection);
+    ServerWait wait(m_connection.callTerms());
     Firebird::IStatement* statement = m_connection.attachment()->prepare(
         status.get(), transaction, unsigned(m_sql.size()), m_sql.constData(), m_connection.sqlDialect(),
         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -317,7 +317,7 @@ void Statement::send(FbStatus& status, Firebird::IMessageMetadata* input, void* 
 {
     Firebird::ITransaction* transaction = m_transaction.handle();
     // The server may wait for a row another station holds, then answers.
-    ServerWait wait(m_connection, m_transaction.lockTimeoutSeconds());
+    ServerWait wait(m_connection.callTerms(m_transaction.lockTimeoutSeconds()));
     if (m_statement)
         m_statement->execute(status.get(), transaction, input, inputBuffer, output, outputBuffer);
     else
@@ -338,7 +338,7 @@ void Statement::open(const std::vector<SqlValue>& values)
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_connection.master());
     Firebird::ITransaction* transaction = m_transaction.handle();
-    ServerWait wait(m_connection, m_transaction.lockTimeoutSeconds());
+    ServerWait wait(m_connection.callTerms(m_transaction.lockTimeoutSeconds()));
     Firebird::IResultSet* cursor =
         m_statement->openCursor(status.get(), transaction, input.get(), buffer.data(), m_output.get(), 0);
     wait.check(status);
@@ -364,7 +364,7 @@ bool Statement::fetch(std::vector<SqlValue>& row)
     if (!m_cursor)
         return false;
     FbStatus status(m_connection.master());
-    ServerWait wait(m_connection);
+    ServerWait wait(m_connection.callTerms());
     const int result = m_cursor->fetchNext(status.get(), m_row.data());
     wait.check(status);
     if (result != Firebird::IStatus::RESULT_OK) {
@@ -466,7 +466,7 @@ QByteArray Statement::readBlob(ISC_QUAD id)
     Firebird::ITransaction* transaction = m_transaction.handle();
     FbRef<Firebird::IBlob> blob;
     {
-        ServerWait wait(m_connection);
+        ServerWait wait(m_connection.callTerms());
         blob.reset(m_connection.attachment()->openBlob(status.get(), transaction, &id, 0, nullptr));
         wait.check(status);
     }
@@ -474,14 +474,14 @@ QByteArray Statement::readBlob(ISC_QUAD id)
     char segment[16384];
     for (;;) {
         unsigned length = 0;
-        ServerWait wait(m_connection);
+        ServerWait wait(m_connection.callTerms());
         const int result = blob->getSegment(status.get(), sizeof segment, segment, &length);
         wait.check(status);
         if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
             break;
         bytes.append(segment, qsizetype(length));
     }
-    ServerWait wait(m_connection);
+    ServerWait wait(m_connection.callTerms());
     blob->close(status.get());
     if (!status.failed())
         blob.forget();
@@ -494,7 +494,7 @@ void Statement::closeCursor() noexcept
         return;
     try {
         FbStatus status(m_connection.master());
-        ServerWait wait(m_connection);
+        ServerWait wait(m_connection.callTerms());
         m_cursor->close(status.get());
         if (!status.failed()) {
             m_cursor.forget();
@@ -514,7 +514,7 @@ void Statement::close() noexcept
         return;
     try {
         FbStatus status(m_connection.master());
-        ServerWait wait(m_connection);
+        ServerWait wait(m_connection.callTerms());
         m_statement->free(status.get());
         if (!status.failed()) {
             m_statement.forget();

@@ -1,7 +1,8 @@
-#include "db/components/ServerReachability.h"
+#include "db/firebird/ServerReachability.h"
 
 #include "db/firebird/ServerAddress.h"
 #include "db/firebird/ServerWatchdog.h"
+#include "db/firebird/WaitPolicy.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

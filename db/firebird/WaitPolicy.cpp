@@ -1,0 +1,57 @@
+#include "db/firebird/WaitPolicy.h"
+
+#include "db/firebird/FirebirdApi.h"
+
+bool clientBoundsTheFirstAnswer()
+{
+    // On Linux the watchdog ends every wait of the attach by shutting its
+    // TCP socket down. On Windows that does not end the wait for the
+    // server's first answer (under Wine it waited 180 s).
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
+DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds)
+{
+    return DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos. "
+                                        "Verifique se ele está ligado e acessível pela rede.")
+                             .arg(address.host, address.port)
+                             .arg(timeoutSeconds),
+                         isc_network_error);
+}
+
+DatabaseError hostNameNotFound(const ServerAddress& address)
+{
+    return DatabaseError(QStringLiteral("O nome %1 não foi encontrado: nenhum servidor de nomes o conhece. Verifique o "
+                                        "nome do servidor no local do banco de dados.")
+                             .arg(address.host),
+                         isc_network_error);
+}
+
+DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSeconds)
+{
+    return DatabaseError(QStringLiteral("O servidor de nomes não respondeu em %2 segundos ao procurar o nome %1, e o "
+                                        "servidor não foi procurado. Verifique a rede e o DNS desta estação.")
+                             .arg(address.host)
+                             .arg(timeoutSeconds),
+                         isc_network_error);
+}
+
+DatabaseError programEnding()
+{
+    return DatabaseError(QStringLiteral("O programa está sendo encerrado: a conexão não foi feita."));
+}
+
+DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSeconds)
+{
+    const QString server = address.remote ? QStringLiteral("%1 (porta %2)").arg(address.host, address.port)
+                                          : QStringLiteral("do banco de dados");
+    return DatabaseError(QStringLiteral("O servidor %1 não respondeu em %2 segundos: parou de responder durante a "
+                                        "operação, que foi interrompida. Verifique a rede e tente de novo.")
+                             .arg(server)
+                             .arg(timeoutSeconds),
+                         isc_network_error);
+}
