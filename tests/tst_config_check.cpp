@@ -1,5 +1,6 @@
 // gondola-config check against retail databases on the private server.
 #include "db/settings/PasswordStore.h"
+#include "tests/support/ProcessExit.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
@@ -70,8 +71,8 @@ int TestConfigCheck::runConfig(const QStringList& args, const QByteArray& input)
     process.start(QStringLiteral(GONDOLA_CONFIG_BIN), args);
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        qFatal("gondola-config did not finish");
+    if (!waitForExit(process, 60000))
+        qFatal("%s", whyNotFinished(process).constData());
     // A Windows program ends its lines with "\r\n".
     m_output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
                    .replace(QLatin1String("\r\n"), QLatin1String("\n"));
