@@ -31,8 +31,9 @@
 //
 // A call that succeeded as its bound ran out has succeeded: its own status
 // decides. Not bounded: a file the embedded engine opens (no network), an
-// answer time of 0, and the attach over a Windows named pipe, which has no
-// TCP connection to shut down (gondola-config check says so).
+// answer time of 0 (but for a statement's lock time-out), and the attach
+// over a Windows named pipe, which has no TCP connection to shut down
+// (gondola-config check says so).
 
 inline constexpr int kDefaultAnswerSeconds = 15;
 inline constexpr int kClientFirstMarginSeconds = 1;
