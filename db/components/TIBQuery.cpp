@@ -138,16 +138,10 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
         // Asked afresh, it runs once more, prepared, and a real failure is
         // raised from there.
         const RefusedRun refused{.adopted = true, .select = true, .ourRefusal = error.code() == 0};
-        switch (StatementCache::afterRefusal(refused)) {
-        case AfterRefusal::AskAfresh:
-            m_statement->refresh(sql, m_database->statementCache());
-            return;
-        case AfterRefusal::Forget:
-            m_database->statementCache().forget(sql);
+        if (StatementCache::afterRefusal(refused) != AfterRefusal::AskAfresh)
             throw;
-        case AfterRefusal::Stands:
-            throw;
-        }
+        m_statement->refresh(sql, m_database->statementCache());
+        return;
     }
     if (result == Statement::Singleton::SeveralRows) {
         StatementDescription several = m_statement->description();
