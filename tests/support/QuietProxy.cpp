@@ -1,54 +1,179 @@
 #include "tests/support/QuietProxy.h"
 
-#include <QEventLoop>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+using Socket = SOCKET;
+const Socket kNoSocket = INVALID_SOCKET;
+void closeSocket(Socket s) { closesocket(s); }
+void startNetwork()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+#else
+using Socket = int;
+const Socket kNoSocket = -1;
+void closeSocket(Socket s) { close(s); }
+void startNetwork() {}
+#endif
+
+Socket connectTo(const QString& host, const QString& port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), port.toUtf8().constData(), &hints, &found) != 0)
+        return kNoSocket;
+    Socket s = kNoSocket;
+    for (addrinfo* a = found; a && s == kNoSocket; a = a->ai_next) {
+        s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (s != kNoSocket && connect(s, a->ai_addr, int(a->ai_addrlen)) != 0) {
+            closeSocket(s);
+            s = kNoSocket;
+        }
+    }
+    freeaddrinfo(found);
+    return s;
+}
+
+bool sendAll(Socket s, const char* data, int size)
+{
+    while (size > 0) {
+        const int sent = int(send(s, data, size, 0));
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
+// One relayed connection.
+struct Pair {
+    Socket client;
+    Socket upstream;
+    int quietAfter;
+    int bursts = 0;
+    // Bursts up to quietAfter and their answers pass; from the next burst
+    // on, nothing does.
+    bool quiet() const { return quietAfter >= 0 && bursts > quietAfter; }
+};
+
+} // namespace
 
 QuietProxy::QuietProxy(const QString& target)
-    : m_targetHost(target.section(QLatin1Char('/'), 0, 0)), m_targetPort(target.section(QLatin1Char('/'), 1).toUShort())
+    : m_targetHost(target.section(QLatin1Char('/'), 0, 0)), m_targetPort(target.section(QLatin1Char('/'), 1))
 {
-    start();
-    while (m_port == 0)
-        QThread::msleep(5);
+    startNetwork();
+    const Socket listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener == kNoSocket || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener != kNoSocket)
+            closeSocket(listener);
+        throw std::runtime_error("the quiet proxy cannot listen on 127.0.0.1");
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this, listener] { relay(std::intptr_t(listener)); });
 }
 
 QuietProxy::~QuietProxy()
 {
-    quit();
-    wait();
+    m_stop = true;
+    m_thread.join();
 }
 
-QString QuietProxy::address() const { return QStringLiteral("127.0.0.1/%1").arg(m_port.load()); }
+QString QuietProxy::address() const { return QStringLiteral("127.0.0.1/%1").arg(m_port); }
 
-void QuietProxy::run()
+void QuietProxy::relay(std::intptr_t listening)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket* client = server.nextPendingConnection()) {
-            auto* upstream = new QTcpSocket(client);
-            upstream->connectToHost(m_targetHost, m_targetPort);
-            upstream->waitForConnected(5000);
-            const int quietAfter = m_quietAfter;
-            auto bursts = std::make_shared<int>(0);
-            m_lastBursts = 0;
-            // Bursts up to quietAfter and their answers pass; from the next
-            // burst on, nothing does.
-            auto quiet = [=] { return quietAfter >= 0 && *bursts > quietAfter; };
-            QObject::connect(client, &QTcpSocket::readyRead, client, [=, this] {
-                const QByteArray data = client->readAll();
-                m_lastBursts = ++*bursts;
-                if (!quiet())
-                    upstream->write(data);
-            });
-            QObject::connect(upstream, &QTcpSocket::readyRead, client, [=] {
-                const QByteArray answer = upstream->readAll();
-                if (!quiet())
-                    client->write(answer);
-            });
-            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    const Socket listener = Socket(listening);
+    std::vector<Pair> pairs;
+    auto drop = [](Pair& pair) {
+        closeSocket(pair.client);
+        if (pair.upstream != kNoSocket)
+            closeSocket(pair.upstream);
+        pair.client = kNoSocket;
+    };
+    char buffer[65536];
+    while (!m_stop) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener, &readable);
+        Socket highest = listener;
+        for (const Pair& pair : pairs) {
+            FD_SET(pair.client, &readable);
+            highest = std::max(highest, pair.client);
+            if (pair.upstream != kNoSocket) {
+                FD_SET(pair.upstream, &readable);
+                highest = std::max(highest, pair.upstream);
+            }
         }
-    });
-    m_port = server.serverPort();
-    exec();
+        // Wakes now and then to see whether the test is done with it.
+        timeval tick{0, 50 * 1000};
+        if (select(int(highest + 1), &readable, nullptr, nullptr, &tick) <= 0)
+            continue;
+        if (FD_ISSET(listener, &readable)) {
+            const Socket client = accept(listener, nullptr, nullptr);
+            if (client != kNoSocket) {
+                m_lastBursts = 0;
+                pairs.push_back(Pair{client, connectTo(m_targetHost, m_targetPort), m_quietAfter});
+            }
+        }
+        for (Pair& pair : pairs) {
+            if (pair.client == kNoSocket)
+                continue;
+            if (FD_ISSET(pair.client, &readable)) {
+                const int got = int(recv(pair.client, buffer, sizeof buffer, 0));
+                if (got <= 0) {
+                    drop(pair);
+                    continue;
+                }
+                m_lastBursts = ++pair.bursts;
+                if (!pair.quiet() && pair.upstream != kNoSocket)
+                    sendAll(pair.upstream, buffer, got);
+            }
+            if (pair.upstream != kNoSocket && FD_ISSET(pair.upstream, &readable)) {
+                const int got = int(recv(pair.upstream, buffer, sizeof buffer, 0));
+                if (got <= 0) {
+                    // The server hung up. A quiet link carries not even
+                    // that, and the client's own bounds must end its wait.
+                    closeSocket(pair.upstream);
+                    pair.upstream = kNoSocket;
+                    if (!pair.quiet())
+                        drop(pair);
+                    continue;
+                }
+                if (!pair.quiet())
+                    sendAll(pair.client, buffer, got);
+            }
+        }
+        std::erase_if(pairs, [](const Pair& pair) { return pair.client == kNoSocket; });
+    }
+    for (Pair& pair : pairs)
+        drop(pair);
+    closeSocket(listener);
 }

@@ -1,20 +1,24 @@
 #pragma once
 
 #include <QString>
-#include <QThread>
 #include <atomic>
+#include <cstdint>
+#include <thread>
 
 // A TCP relay on 127.0.0.1 in front of the test server that can go quiet:
 // once a connection's client has sent a given number of bursts and had
 // them answered (one burst per round trip, as the client waits for each
 // answer), it passes nothing more either way and keeps both sockets open,
 // as a link that stops carrying packets does. Runs in a thread of its own,
-// so the test's thread may block in a call through it.
-class QuietProxy : public QThread {
+// so the test's thread may block in a call through it. Plain sockets, so
+// that the suites need no network module of Qt's.
+class QuietProxy {
 public:
     // target is "host/port" as TestServer::address() gives it.
     explicit QuietProxy(const QString& target);
-    ~QuietProxy() override;
+    ~QuietProxy();
+    QuietProxy(const QuietProxy&) = delete;
+    QuietProxy& operator=(const QuietProxy&) = delete;
 
     // "127.0.0.1/PORT" of the relay, ready to be followed by ":path".
     QString address() const;
@@ -24,13 +28,14 @@ public:
     // Client bursts seen on the latest connection.
     int lastConnectionBursts() const { return m_lastBursts; }
 
-protected:
-    void run() override;
-
 private:
+    void relay(std::intptr_t listener);
+
     QString m_targetHost;
-    quint16 m_targetPort;
-    std::atomic<quint16> m_port{0};
+    QString m_targetPort;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
     std::atomic<int> m_quietAfter{-1};
     std::atomic<int> m_lastBursts{0};
+    std::thread m_thread;
 };
