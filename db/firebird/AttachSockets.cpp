@@ -1,22 +1,13 @@
 #include "db/firebird/AttachSockets.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
+#include "db/firebird/PlainSocket.h"
+
+#ifndef _WIN32
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <cstdlib>
 #endif
 
 namespace {
-
-#ifdef _WIN32
-using Socket = SOCKET;
-#else
-using Socket = int;
-#endif
 
 // The TCP sockets of this process whose peer listens on port.
 std::set<quintptr> socketsTo(quint16 port)

@@ -4,17 +4,7 @@
 #include "db/firebird/ServerWatchdog.h"
 #include "db/firebird/WaitPolicy.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <fcntl.h>
-#include <netdb.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <cerrno>
-#endif
+#include "db/firebird/PlainSocket.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -26,34 +16,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-#ifdef _WIN32
-using Socket = SOCKET;
-const Socket kNoSocket = INVALID_SOCKET;
-void closeSocket(Socket s) { closesocket(s); }
-bool setNonBlocking(Socket s)
-{
-    u_long on = 1;
-    return ioctlsocket(s, FIONBIO, &on) == 0;
-}
-bool connectPending() { return WSAGetLastError() == WSAEWOULDBLOCK; }
-// The client starts Winsock at its first attach, which comes after this.
-void startNetwork()
-{
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    (void)started;
-}
-#else
-using Socket = int;
-const Socket kNoSocket = -1;
-void closeSocket(Socket s) { close(s); }
-bool setNonBlocking(Socket s) { return fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK) == 0; }
-bool connectPending() { return errno == EINPROGRESS; }
-void startNetwork() {}
-#endif
 
 struct Address {
     sockaddr_storage storage{};

@@ -1,41 +1,13 @@
 #include "tests/support/QuietProxy.h"
 
+#include "db/firebird/PlainSocket.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-#ifdef _WIN32
-using Socket = SOCKET;
-const Socket kNoSocket = INVALID_SOCKET;
-void closeSocket(Socket s) { closesocket(s); }
-void startNetwork()
-{
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    (void)started;
-}
-#else
-using Socket = int;
-const Socket kNoSocket = -1;
-void closeSocket(Socket s) { close(s); }
-void startNetwork() {}
-#endif
 
 Socket connectTo(const QString& host, const QString& port)
 {
