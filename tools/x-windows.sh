@@ -24,7 +24,6 @@ visible_windows() {
         fi
         sleep 0.05
     done
-    cat "$errors" >&2
     rm -f "$errors"
     return 2
 }
