@@ -11,20 +11,15 @@
 #                    exits 1 if none did within SECONDS
 
 visible_windows() {
-    local errors ids status
-    errors=$(mktemp)
+    local output
     for _ in $(seq 50); do
-        status=0
-        ids=$(xdotool search --onlyvisible --name "$1" 2>"$errors") || status=$?
-        if ! grep -q '^X Error' "$errors"; then
-            rm -f "$errors"
-            [ -n "$ids" ] && printf '%s\n' "$ids"
-            [ "$status" = 0 ] && [ -n "$ids" ]
+        output=$(xdotool search --onlyvisible --name "$1" 2>&1) || true
+        if ! grep -q '^X Error' <<<"$output"; then
+            grep -E '^[0-9]+$' <<<"$output"
             return
         fi
         sleep 0.05
     done
-    rm -f "$errors"
     return 2
 }
 
