@@ -28,7 +28,14 @@ void TestLocations::parse_data()
     QTest::newRow("url without port") << "inet4://servidor/loja" << true << "servidor" << "3050" << false;
     QTest::newRow("unix path") << "/home/loja/demo.fdb" << false << "" << "" << true;
     QTest::newRow("unix path with colon") << "/home/loja/a:b.fdb" << false << "" << "" << true;
+#ifdef Q_OS_WIN
     QTest::newRow("windows path") << "C:\\Dados\\LOJA.FDB" << false << "" << "" << true;
+    QTest::newRow("one-letter host by its port") << "s/3050:/dados/LOJA.FDB" << true << "s" << "3050" << false;
+#else
+    // Linux's client has no drive letters: one letter is a host's name.
+    QTest::newRow("one-letter host") << "s:/dados/LOJA.FDB" << true << "s" << "3050" << false;
+#endif
+    QTest::newRow("one-letter host by url") << "inet://s/LOJA" << true << "s" << "3050" << false;
     QTest::newRow("relative file") << "demo.fdb" << false << "" << "" << true;
     QTest::newRow("named pipe") << "\\\\servidor\\loja" << false << "" << "" << false;
     QTest::newRow("named pipe to a path") << "\\\\servidor\\dados\\LOJA.FDB" << false << "" << "" << false;

@@ -35,6 +35,15 @@ ServerAddress fromUrl(const QString& rest)
     return remote(authority.left(colon), authority.mid(colon + 1), path);
 }
 
+bool driveLettersExist()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 quint16 ServerAddress::portNumber() const
@@ -64,8 +73,10 @@ ServerAddress serverAddressOf(const QString& location)
         afterHost = trimmed.mid(close + 1);
     } else {
         const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
-        // No colon, a leading colon, or a drive letter: a local file.
-        if (colon <= 1)
+        // No colon, or a leading one: a local file. A single letter before
+        // the colon is a drive on Windows; the Linux client takes it for a
+        // host, as it takes any other name ("s:/dados/LOJA.FDB").
+        if (colon <= 0 || (colon == 1 && driveLettersExist()))
             return {};
         const QString prefix = trimmed.left(colon);
         if (prefix.startsWith(QLatin1Char('/')) || prefix.contains(QLatin1Char('\\')))

@@ -17,6 +17,7 @@ struct ServerAddress {
 
 // "host:path", "host/port:path", "[v6]/port:path" and "inet://host:port/path"
 // are remote; a plain path (or "C:\..." on Windows) is the embedded engine.
+// On Windows a one-letter host is named "s/3050:path" or "inet://s/path".
 ServerAddress serverAddressOf(const QString& location);
 
 // What keeps a location of a server's from working, in the operator's
