@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -20,6 +21,7 @@
 #else
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -79,6 +81,7 @@ private slots:
     void closeAfterLostConnection();
     void unreachableServerIsBounded_data();
     void unreachableServerIsBounded();
+    void connectsWithManyDescriptorsOpen();
     void callThatSucceedsAsItsBoundExpires_data();
     void callThatSucceedsAsItsBoundExpires();
     void componentsDestroyedInEitherOrder();
@@ -314,6 +317,37 @@ void TestConnectionLifecycle::closeAfterLostConnection()
         TestServer::start();
     c.database.Open();
     QCOMPARE(oneValue(c, QStringLiteral("select count(*) from produtos")), QStringLiteral("5"));
+}
+
+// A program that holds many files (a desktop's, a long session's) opens
+// its probe's socket past descriptor 1024, which select()'s fd_set cannot
+// hold: the probe must still work, without writing past it.
+void TestConnectionLifecycle::connectsWithManyDescriptorsOpen()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Winsock's fd_set holds handles, not descriptor numbers");
+#else
+    rlimit limit{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+    QVERIFY2(limit.rlim_cur >= 1200 && setrlimit(RLIMIT_NOFILE, &limit) == 0, "cannot open 1200 files here");
+    std::vector<int> held;
+    auto release = qScopeGuard([&] {
+        for (int fd : held)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &before);
+    });
+    while (held.size() < 1100)
+        held.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    QVERIFY(std::find(held.begin(), held.end(), -1) == held.end());
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestConnection c(db, false);
+    c.database.setAnswerTimeoutSeconds(5);
+    c.database.Open();
+    QCOMPARE(oneValue(c, QStringLiteral("select count(*) from produtos")), QStringLiteral("5"));
+    c.database.Close();
+#endif
 }
 
 void TestConnectionLifecycle::unreachableServerIsBounded_data()

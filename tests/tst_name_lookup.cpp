@@ -5,8 +5,13 @@
 // namespace of its own, whose /etc/resolv.conf names two listeners on
 // loopback that read every query and answer none (but "inexistente.*",
 // which they say does not exist), and whose /etc/hosts names the server.
+// A network namespace of its own stands for a station whose IPv6 route
+// drops every packet: a tun device nobody reads, holding 2001:db8::1/64,
+// so that a name's first address (2001:db8::77) never answers; a relay
+// listening there reaches the test server outside.
 #include "db/components/TIBQuery.h"
 #include "db/firebird/DatabaseError.h"
+#include "tests/support/QuietProxy.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
 
@@ -15,6 +20,7 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -124,6 +130,22 @@ DatabaseError openError(TIBDatabase& database, qint64& elapsed)
 }
 
 QString g_isolationError;
+// The test's own network namespaces: where the server is, and the
+// station's, whose IPv6 route is silent.
+int g_serverNet = -1;
+int g_stationNet = -1;
+
+// The calling thread in the station's network namespace while it lives;
+// threads started meanwhile (the look-up's) begin there too.
+class AtTheStation {
+public:
+    AtTheStation() { m_entered = setns(g_stationNet, CLONE_NEWNET) == 0; }
+    ~AtTheStation() { setns(g_serverNet, CLONE_NEWNET); }
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
 
 } // namespace
 
@@ -134,6 +156,8 @@ private slots:
     void nameInTheHostsFileReachesTheDatabase();
     void failedLookUpIsSaid_data();
     void failedLookUpIsSaid();
+    void everyAddressOfTheNameIsTried_data();
+    void everyAddressOfTheNameIsTried();
 
 private:
     SilentNameServers m_nameServers;
@@ -195,6 +219,73 @@ void TestNameLookup::failedLookUpIsSaid()
     QVERIFY(!c.database.Connected());
 }
 
+void TestNameLookup::everyAddressOfTheNameIsTried_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // empty: the query runs
+    QTest::newRow("a silent IPv6 address first, then IPv4") << "servidor-duplo" << "";
+    QTest::newRow("every address silent")
+        << "servidor-mudo"
+        << "O servidor servidor-mudo (porta %1) não respondeu em 3 segundos (endereços tentados: 2001:db8::77, "
+           "2001:db8::78)";
+}
+
+void TestNameLookup::everyAddressOfTheNameIsTried()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    AtTheStation station;
+    QVERIFY2(station.entered(), strerror(errno));
+    QuietProxy relay(TestServer::address(), g_serverNet);
+    const QString port = relay.address().section(QLatin1Char('/'), 1);
+    const QString path = db.location().section(QLatin1Char(':'), 1);
+    TestConnection c(db, false);
+    c.database.setDatabaseName(name + QLatin1Char('/') + port + QLatin1Char(':') + path);
+    c.database.setAnswerTimeoutSeconds(kBound);
+    if (!message.isEmpty()) {
+        qint64 elapsed = 0;
+        const DatabaseError e = openError(c.database, elapsed);
+        QVERIFY2(e.message().startsWith(message.arg(port)), qPrintable(e.message()));
+        QVERIFY2(elapsed >= kBound * 1000 - 200 && elapsed < (kBound + 4) * 1000, qPrintable(QString::number(elapsed)));
+        return;
+    }
+    // The silent address costs the delay before the next one starts, not
+    // the bound.
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        c.database.Open();
+    } catch (const DatabaseError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < kBound * 1000, qPrintable(QString::number(clock.elapsed())));
+    TIBQuery query(&c.database, &c.transaction);
+    query.SQL.Add(QStringLiteral("select count(*) from produtos"));
+    query.Open();
+    QCOMPARE(query.Fields(0).AsString(), QStringLiteral("5"));
+    query.Close();
+    c.database.Close();
+}
+
+// A network namespace for the station, made while this is the only thread:
+// loopback, and the tun device whose route drops what it is sent. The
+// process goes on in the server's namespace.
+static QString isolateStationNetwork()
+{
+    g_serverNet = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (g_serverNet < 0 || unshare(CLONE_NEWNET) != 0)
+        return QStringLiteral("no network namespace of its own: %1").arg(strerror(errno));
+    const int status = system("ip link set lo up && ip tuntap add mode tun dev t0 && "
+                              "ip addr add 2001:db8::1/64 dev t0 nodad && ip link set t0 up");
+    g_stationNet = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (setns(g_serverNet, CLONE_NEWNET) != 0)
+        return QStringLiteral("cannot go back to the server's network namespace: %1").arg(strerror(errno));
+    if (status != 0 || g_stationNet < 0)
+        return QStringLiteral("the station's network (lo, a tun device with 2001:db8::1) could not be made");
+    return {};
+}
+
 // Before any thread exists and before the C library reads its resolver
 // configuration: this process's own view of /etc/resolv.conf and /etc/hosts.
 static QString isolateNameService(const QString& folder)
@@ -205,7 +296,9 @@ static QString isolateNameService(const QString& folder)
         return QStringLiteral("cannot write the resolver's files");
     for (const QByteArray& address : nameServers())
         resolv.write(QByteArray("nameserver ") + address + '\n');
-    hosts.write("127.0.0.1 localhost\n127.0.0.1 servidor-da-loja\n");
+    hosts.write("127.0.0.1 localhost\n127.0.0.1 servidor-da-loja\n"
+                "2001:db8::77 servidor-duplo\n127.0.0.1 servidor-duplo\n"
+                "2001:db8::77 servidor-mudo\n2001:db8::78 servidor-mudo\n");
     resolv.close();
     hosts.close();
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -220,6 +313,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir folder;
     g_isolationError = isolateNameService(folder.path());
+    if (g_isolationError.isEmpty())
+        g_isolationError = isolateStationNetwork();
     QCoreApplication application(argc, argv);
     TestNameLookup test;
     return QTest::qExec(&test, argc, argv);

@@ -12,11 +12,13 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
 #endif
+
+#include <vector>
 
 #ifdef _WIN32
 using Socket = SOCKET;
@@ -46,3 +48,36 @@ inline bool setNonBlocking(Socket s) { return fcntl(s, F_SETFL, fcntl(s, F_GETFL
 inline bool connectPending() { return errno == EINPROGRESS; }
 inline void startNetwork() {}
 #endif
+
+// Waits up to timeoutMs for any of sockets, each with a connect pending,
+// to finish connecting or to fail; ready[i] tells which did. POSIX's
+// fd_set holds descriptors below 1024 only, so poll() there. Winsock's
+// fd_set is a list of handles, and select() is the call that reports a
+// failed connect on every Windows (WSAPoll did not before Windows 10 2004).
+inline void waitForConnects(const std::vector<Socket>& sockets, int timeoutMs, std::vector<bool>& ready)
+{
+    ready.assign(sockets.size(), false);
+#ifdef _WIN32
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    for (Socket s : sockets) {
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+    }
+    timeval step{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, nullptr, &writable, &failed, &step) <= 0)
+        return;
+    for (size_t i = 0; i < sockets.size(); ++i)
+        ready[i] = FD_ISSET(sockets[i], &writable) || FD_ISSET(sockets[i], &failed);
+#else
+    std::vector<pollfd> fds;
+    for (Socket s : sockets)
+        fds.push_back({s, POLLOUT, 0});
+    if (poll(fds.data(), nfds_t(fds.size()), timeoutMs) <= 0)
+        return;
+    for (size_t i = 0; i < fds.size(); ++i)
+        ready[i] = (fds[i].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+#endif
+}

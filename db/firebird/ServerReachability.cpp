@@ -9,7 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <QStringList>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -87,44 +89,102 @@ std::vector<Address> lookUp(const ServerAddress& server, Clock::time_point deadl
     return lookup->addresses;
 }
 
-enum class Reached { Connected, Refused, Silent };
+// RFC 8305's "Connection Attempt Delay": the next address is tried when
+// the one before has not answered within it.
+constexpr auto kAttemptDelay = std::chrono::milliseconds(250);
 
-Reached tryConnect(const Address& address, quint16 port, Clock::time_point deadline)
+Address withPort(const Address& address, quint16 port)
 {
     Address target = address;
     if (target.storage.ss_family == AF_INET)
         reinterpret_cast<sockaddr_in&>(target.storage).sin_port = htons(port);
     else if (target.storage.ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6&>(target.storage).sin6_port = htons(port);
+    return target;
+}
+
+struct Attempt {
+    Socket socket;
+    size_t address;
+};
+
+// Starts a connect to addresses[index]; false when it failed at once.
+bool startAttempt(const std::vector<Address>& addresses, size_t index, quint16 port, std::vector<Attempt>& pending,
+                  std::optional<size_t>& connected)
+{
+    const Address target = withPort(addresses[index], port);
     const Socket s = socket(target.storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (s == kNoSocket)
-        return Reached::Refused;
-    Reached reached = Reached::Refused;
-    if (setNonBlocking(s)) {
-        if (connect(s, reinterpret_cast<const sockaddr*>(&target.storage), target.length) == 0) {
-            reached = Reached::Connected;
-        } else if (connectPending()) {
-            reached = Reached::Silent;
-            while (Clock::now() < deadline && !ServerWatchdog::givingUp()) {
-                fd_set writable;
-                fd_set failed;
-                FD_ZERO(&writable);
-                FD_ZERO(&failed);
-                FD_SET(s, &writable);
-                FD_SET(s, &failed);
-                timeval step{0, 100 * 1000};
-                if (select(int(s) + 1, nullptr, &writable, &failed, &step) <= 0)
-                    continue;
-                int error = 0;
-                socklen_t length = sizeof error;
-                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
-                reached = error == 0 ? Reached::Connected : Reached::Refused;
-                break;
-            }
+        return false;
+    if (!setNonBlocking(s)) {
+        closeSocket(s);
+        return false;
+    }
+    if (connect(s, reinterpret_cast<const sockaddr*>(&target.storage), target.length) == 0) {
+        closeSocket(s);
+        connected = index;
+        return true;
+    }
+    if (!connectPending()) {
+        closeSocket(s);
+        return false;
+    }
+    pending.push_back({s, index});
+    return true;
+}
+
+enum class Outcome { Connected, AllRefused, Silent };
+
+// Happy Eyeballs (RFC 8305): the addresses in the resolver's order, each
+// started when the ones before have not answered within kAttemptDelay (or
+// at once when they were refused), all racing until the first connects or
+// the deadline passes. The index of the address that took the connection.
+Outcome raceConnects(const std::vector<Address>& addresses, quint16 port, Clock::time_point deadline,
+                     std::optional<size_t>& connected)
+{
+    std::vector<Attempt> pending;
+    size_t next = 0;
+    Clock::time_point nextStart = Clock::now();
+    std::vector<Socket> sockets;
+    std::vector<bool> ready;
+    while (!connected) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline || ServerWatchdog::givingUp())
+            break;
+        if (next < addresses.size() && (now >= nextStart || pending.empty())) {
+            startAttempt(addresses, next++, port, pending, connected);
+            nextStart = Clock::now() + kAttemptDelay;
+            continue;
+        }
+        if (pending.empty())
+            break;
+        // In short steps, so that the program's end is seen within one.
+        Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(100));
+        if (next < addresses.size())
+            until = std::min(until, nextStart);
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        sockets.clear();
+        for (const Attempt& attempt : pending)
+            sockets.push_back(attempt.socket);
+        waitForConnects(sockets, int(std::max<long long>(waitMs, 1)), ready);
+        for (size_t i = pending.size(); i-- > 0;) {
+            if (!ready[i])
+                continue;
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(pending[i].socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+            if (error == 0 && !connected)
+                connected = pending[i].address;
+            closeSocket(pending[i].socket);
+            pending.erase(pending.begin() + std::ptrdiff_t(i));
         }
     }
-    closeSocket(s);
-    return reached;
+    const bool silent = !pending.empty() || next < addresses.size();
+    for (const Attempt& attempt : pending)
+        closeSocket(attempt.socket);
+    if (connected)
+        return Outcome::Connected;
+    return silent ? Outcome::Silent : Outcome::AllRefused;
 }
 
 QString numericHost(const Address& address)
@@ -147,19 +207,21 @@ QString reachServer(const QString& location, int timeoutSeconds)
     startNetwork();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
     const std::vector<Address> addresses = lookUp(server, deadline, timeoutSeconds);
-    // Each address in turn, as the client would: "localhost" may give ::1
-    // first to a server that listens on 127.0.0.1 only.
-    for (const Address& address : addresses) {
-        switch (tryConnect(address, server.portNumber(), deadline)) {
-        case Reached::Connected:
-            return locationWithHost(location, numericHost(address));
-        case Reached::Silent:
-            if (ServerWatchdog::givingUp())
-                throw programEnding();
-            throw serverDidNotAnswer(server, timeoutSeconds);
-        case Reached::Refused:
-            break;
-        }
+    std::optional<size_t> connected;
+    switch (raceConnects(addresses, server.portNumber(), deadline, connected)) {
+    case Outcome::Connected:
+        return locationWithHost(location, numericHost(addresses[*connected]));
+    case Outcome::Silent: {
+        if (ServerWatchdog::givingUp())
+            throw programEnding();
+        QStringList tried;
+        for (const Address& address : addresses)
+            tried << numericHost(address);
+        throw serverDidNotAnswer(server, timeoutSeconds, tried);
     }
+    case Outcome::AllRefused:
+        break;
+    }
+    // Every address refused: the client says so in its own words.
     return locationWithHost(location, numericHost(addresses.front()));
 }

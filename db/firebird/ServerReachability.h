@@ -5,8 +5,11 @@
 // The way to a remote location's server (see WaitPolicy.h), found once per
 // connect and within one bound of timeoutSeconds: the host's name looked up
 // (a name server that never answers is given up at the bound, and said
-// so), then a TCP connection to the server's port. Returns the location with the host
-// replaced by the address that answered, for the client to connect to
+// so), then a TCP connection to the server's port, to each address the name
+// gives, in the resolver's order, the next one started when the one before
+// has not answered within 250 ms (Happy Eyeballs, RFC 8305): a firewall that
+// drops the IPv6 address costs a quarter of a second, not the scan. Returns
+// the location with the host replaced by the address that answered, for the client to connect to
 // without looking the name up again; the path or alias is kept as it is.
 // A local location, or a timeoutSeconds of 0, comes back unchanged.
 //

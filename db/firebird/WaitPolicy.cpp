@@ -14,12 +14,16 @@ bool clientBoundsTheFirstAnswer()
 #endif
 }
 
-DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds)
+DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds, const QStringList& tried)
 {
-    return DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos. "
+    const QString addresses = tried.isEmpty() || tried == QStringList{address.host}
+                                  ? QString()
+                                  : QStringLiteral(" (endereços tentados: %1)").arg(tried.join(QStringLiteral(", ")));
+    return DatabaseError(QStringLiteral("O servidor %1 (porta %2) não respondeu em %3 segundos%4. "
                                         "Verifique se ele está ligado e acessível pela rede.")
                              .arg(address.host, address.port)
-                             .arg(timeoutSeconds),
+                             .arg(timeoutSeconds)
+                             .arg(addresses),
                          isc_network_error);
 }
 

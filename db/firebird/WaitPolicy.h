@@ -3,6 +3,8 @@
 #include "db/firebird/DatabaseError.h"
 #include "db/firebird/ServerAddress.h"
 
+#include <QStringList>
+
 // How long the program waits for the store's server, and how each wait
 // ends. One bound, the answer time (TIBDatabase::answerTimeoutSeconds,
 // kDefaultAnswerSeconds unless set), holds for every wait on the network:
@@ -43,8 +45,9 @@ inline constexpr int kClientFirstMarginSeconds = 1;
 // Windows. The connect's parameter block then carries it.
 bool clientBoundsTheFirstAnswer();
 
-// The error of a server that took no answer within timeoutSeconds.
-DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds);
+// The error of a server that took no answer within timeoutSeconds; tried
+// are the addresses its name gave, named when they are not the host itself.
+DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds, const QStringList& tried = {});
 // The errors of a host name that is not known, and of a name server that
 // left the look-up unanswered for timeoutSeconds.
 DatabaseError hostNameNotFound(const ServerAddress& address);

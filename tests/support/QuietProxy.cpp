@@ -2,6 +2,13 @@
 
 #include "db/firebird/PlainSocket.h"
 
+#ifndef _WIN32
+#include <sys/select.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -53,7 +60,7 @@ struct Pair {
 
 } // namespace
 
-QuietProxy::QuietProxy(const QString& target)
+QuietProxy::QuietProxy(const QString& target, int upstreamNetns)
     : m_targetHost(target.section(QLatin1Char('/'), 0, 0)), m_targetPort(target.section(QLatin1Char('/'), 1))
 {
     startNetwork();
@@ -69,7 +76,15 @@ QuietProxy::QuietProxy(const QString& target)
         throw std::runtime_error("the quiet proxy cannot listen on 127.0.0.1");
     }
     m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this, listener] { relay(std::intptr_t(listener)); });
+    m_thread = std::thread([this, listener, upstreamNetns] {
+#ifdef __linux__
+        if (upstreamNetns >= 0)
+            setns(upstreamNetns, CLONE_NEWNET);
+#else
+        (void)upstreamNetns;
+#endif
+        relay(std::intptr_t(listener));
+    });
 }
 
 QuietProxy::~QuietProxy()

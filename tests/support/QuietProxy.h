@@ -14,8 +14,11 @@
 // that the suites need no network module of Qt's.
 class QuietProxy {
 public:
-    // target is "host/port" as TestServer::address() gives it.
-    explicit QuietProxy(const QString& target);
+    // target is "host/port" as TestServer::address() gives it. On Linux,
+    // upstreamNetns (a descriptor of /proc/PID/ns/net) is the network
+    // namespace the relay reaches target in, while it listens in the
+    // caller's: a way into a namespace of the test's own.
+    explicit QuietProxy(const QString& target, int upstreamNetns = -1);
     ~QuietProxy();
     QuietProxy(const QuietProxy&) = delete;
     QuietProxy& operator=(const QuietProxy&) = delete;
