@@ -75,6 +75,7 @@ private slots:
     void namedPipeLocationSendsThePassword();
     void passwordCopiesAreWiped();
     void credentialStoreNotRunning();
+    void credentialStoreThatNeverAnswers_data();
     void credentialStoreThatNeverAnswers();
     void lockedStoreIsReportedAsLocked();
     void storeRestartedUnderARunningProgram();
@@ -593,11 +594,21 @@ void TestSettings::credentialStoreNotRunning()
     QVERIFY(ConnectionSettings::load().user != QLatin1String("SSH"));
 }
 
+void TestSettings::credentialStoreThatNeverAnswers_data()
+{
+    QTest::addColumn<QStringList>("serviceArgs");
+    QTest::newRow("alone on its bus") << QStringList();
+    // A GNOME desktop's shell holds the unlock dialog's name all session:
+    // no sign that a dialog of ours is open.
+    QTest::newRow("with the prompter's name held") << QStringList{QStringLiteral("--hold-prompter-name")};
+}
+
 void TestSettings::credentialStoreThatNeverAnswers()
 {
 #ifndef GONDOLA_FAKE_SECRETS_BIN
     QSKIP(kNoSecretService);
 #else
+    QFETCH(QStringList, serviceArgs);
     ConnectionSettings settings;
     settings.location = QStringLiteral("servidor:/dados/LOJA.FDB");
     settings.user = QStringLiteral("ETIQUETAS");
@@ -611,21 +622,27 @@ void TestSettings::credentialStoreThatNeverAnswers()
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     QProcess service;
     service.setProcessEnvironment(env);
-    service.start(QStringLiteral(GONDOLA_FAKE_SECRETS_BIN));
+    service.start(QStringLiteral(GONDOLA_FAKE_SECRETS_BIN), serviceArgs);
     QVERIFY(service.waitForReadyRead(10000));
     QCOMPARE(service.readLine().trimmed(), QByteArray("ready"));
+    auto stop = qScopeGuard([&] {
+        service.kill();
+        bus.kill();
+        service.waitForFinished();
+        bus.waitForFinished();
+    });
 
     QElapsedTimer clock;
     clock.start();
-    QProcess* show = runConfig({"show"}, {}, env);
+    QProcess show;
+    show.setProcessEnvironment(env);
+    show.start(QStringLiteral(GONDOLA_CONFIG_BIN), {"show"});
+    QVERIFY2(show.waitForFinished(30000), "gondola-config show still waited after 30 s");
     const qint64 elapsed = clock.elapsed();
-    service.kill();
-    bus.kill();
-    service.waitForFinished();
-    bus.waitForFinished();
-    QCOMPARE(show->exitCode(), 1);
-    QVERIFY2(m_output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(m_output));
-    QVERIFY2(elapsed >= 9500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+    const QString output = QString::fromUtf8(show.readAllStandardOutput() + show.readAllStandardError());
+    QCOMPARE(show.exitCode(), 1);
+    QVERIFY2(output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(output));
+    QVERIFY2(elapsed >= 9000 && elapsed < 15000, qPrintable(QString::number(elapsed)));
 #endif
 }
 

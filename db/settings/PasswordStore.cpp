@@ -5,10 +5,8 @@
 #include "db/settings/SecretService.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -17,6 +15,10 @@ namespace PasswordStore {
 namespace {
 
 const QString kService = QStringLiteral("gondola");
+// How long the operator may take at the keyring's unlock dialog.
+constexpr int kUnlockPromptCapMs = 2 * 60 * 1000;
+// The question, after a failure, whether the keyring is locked.
+constexpr int kLockQueryMs = 3000;
 
 struct Outcome {
     bool finished = false;
@@ -25,12 +27,61 @@ struct Outcome {
     QString password;
 };
 
-// Runs a job to its end or to the time-out. The job deletes itself once it
-// finishes, even after we stopped waiting for it.
+[[noreturn]] void locked();
+
+[[noreturn]] void storeLeft()
+{
+    // The next call looks for the store afresh.
+    SecretService::reconnect();
+    throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema encerrou enquanto era consultado, e a "
+                                       "senha do Gôndola não foi lida nem gravada. Tente de novo; se repetir, "
+                                       "verifique o chaveiro da sessão (Secret Service)."));
+}
+
+[[noreturn]] void storeSilent(int timeoutMs)
+{
+    throw DatabaseError(
+        QStringLiteral("O cofre de credenciais do sistema não respondeu em %1 segundos.").arg(timeoutMs / 1000));
+}
+
+// Before the job: a locked keyring is unlocked through the desktop's own
+// dialog, whose answer is awaited as long as the operator takes (up to
+// kUnlockPromptCapMs); every other answer of the store at most timeoutMs.
+void unlockFirst(int timeoutMs)
+{
+    switch (SecretService::unlockDefaultCollection(timeoutMs, kUnlockPromptCapMs)) {
+    case SecretService::Unlock::Open:
+    case SecretService::Unlock::Unlocked:
+        return;
+    case SecretService::Unlock::Dismissed:
+        locked();
+    case SecretService::Unlock::ServiceGone:
+        storeLeft();
+    case SecretService::Unlock::Silent:
+        break;
+    case SecretService::Unlock::PromptUnanswered:
+        throw DatabaseError(QStringLiteral("O pedido para desbloquear o chaveiro da sessão ficou %1 minutos sem "
+                                           "resposta e foi fechado. Desbloqueie o chaveiro e tente de novo.")
+                                .arg(kUnlockPromptCapMs / 60000));
+    }
+    storeSilent(timeoutMs);
+}
+
+// Runs a job to its end, to the time-out, or until the store leaves the
+// bus. The job deletes itself once it finishes, even after we stopped
+// waiting for it.
 Outcome run(QKeychain::Job* job, int timeoutMs)
 {
     if (!QCoreApplication::instance())
         throw DatabaseError(QStringLiteral("O cofre de credenciais precisa de uma aplicação Qt em execução."));
+    job->setAutoDelete(true);
+    try {
+        unlockFirst(timeoutMs);
+    } catch (...) {
+        // Never started: a queued job that is not started is not deleted.
+        delete job;
+        throw;
+    }
     auto outcome = std::make_shared<Outcome>();
     QEventLoop loop;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [outcome, &loop](QKeychain::Job* done) {
@@ -46,25 +97,14 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
         }
         loop.quit();
     });
-    // A store that does not answer at all is given up after timeoutMs; the
-    // time runs only while the desktop is not asking the operator to unlock
-    // the keyring, whose answer may take as long as the operator takes.
-    QElapsedTimer silent;
-    silent.start();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (SecretService::unlockPromptShowing())
-            silent.restart();
-        else if (silent.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    watch.start(std::min(timeoutMs, 250));
-    job->setAutoDelete(true);
+    const SecretService::OwnerWatch store(&loop);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     job->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!outcome->finished && store.gone())
+        storeLeft();
     if (!outcome->finished)
-        throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não respondeu em %1 segundos.")
-                                .arg(timeoutMs / 1000));
+        storeSilent(timeoutMs);
     // Moved, not copied: no second copy of a password stays behind.
     return std::move(*outcome);
 }
@@ -82,6 +122,13 @@ bool outsideTheDesktopSession()
 #endif
 }
 
+void locked()
+{
+    throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema está bloqueado, e a senha do Gôndola "
+                                       "não pode ser lida nem gravada. Desbloqueie o chaveiro da sessão (entre "
+                                       "de novo na sessão, ou abra-o em \"Senhas e chaves\") e tente de novo."));
+}
+
 [[noreturn]] void fail(const Outcome& outcome)
 {
     if (outsideTheDesktopSession())
@@ -89,10 +136,8 @@ bool outsideTheDesktopSession()
                                            "fora da sessão da área de trabalho do usuário (por SSH, ou depois de su), "
                                            "e o cofre só abre dentro dela. Rode o comando num terminal aberto na "
                                            "sessão gráfica do próprio usuário."));
-    if (SecretService::defaultCollectionLocked())
-        throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema está bloqueado, e a senha do Gôndola "
-                                           "não pode ser lida nem gravada. Desbloqueie o chaveiro da sessão (entre "
-                                           "de novo na sessão, ou abra-o em \"Senhas e chaves\") e tente de novo."));
+    if (SecretService::defaultCollectionLocked(kLockQueryMs))
+        locked();
     throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não está disponível: %1. "
                                        "Verifique se o chaveiro da sessão (Secret Service) está em execução "
                                        "e desbloqueado.")
@@ -132,8 +177,8 @@ std::optional<QString> read(const QString& key, int timeoutMs)
         fail(outcome);
     // A locked store finds nothing; that is not "no password".
     if (outcome.error == QKeychain::EntryNotFound) {
-        if (SecretService::defaultCollectionLocked())
-            fail(outcome);
+        if (SecretService::defaultCollectionLocked(kLockQueryMs))
+            locked();
         return std::nullopt;
     }
     return outcome.password;

@@ -5,10 +5,12 @@
 
 // The password in the operating system's credential store (Secret Service
 // on Linux, Credential Manager on Windows), never in a file. Each call
-// waits for the store in a local event loop, at most timeoutMs without an
-// answer, so a store that never answers cannot freeze the window; while the
-// desktop asks the operator to unlock the keyring, it waits for that
-// answer. All throw DatabaseError when the store fails or does not answer.
+// waits for the store in a local event loop, at most timeoutMs for each of
+// the store's answers, so a store that never answers cannot freeze the
+// window. A locked keyring is first unlocked through the desktop's dialog,
+// whose answer is awaited up to two minutes; a store that leaves the bus
+// ends the wait at once. All throw DatabaseError when the store fails,
+// does not answer, or stays locked.
 namespace PasswordStore {
 
 inline constexpr int kDefaultTimeoutMs = 10000;

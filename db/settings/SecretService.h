@@ -1,17 +1,51 @@
 #pragma once
 
+#include <memory>
+
+class QEventLoop;
+
 // What the credential store library does not tell about Linux's Secret
-// Service. Elsewhere these do nothing.
+// Service, asked without blocking: each call waits in a local event loop
+// that holds the user's input back for later, never in a blocking D-Bus
+// call. Elsewhere these do nothing.
 namespace SecretService {
 
-// Whether the default collection, where passwords are stored, is locked.
-// False when there is no Secret Service to ask.
-bool defaultCollectionLocked();
+// What came of unlocking the default collection before a call to the store.
+enum class Unlock {
+    Open,             // not locked, or no Secret Service to ask: go on
+    Unlocked,         // the operator unlocked it at the desktop's dialog
+    Dismissed,        // the operator dismissed the dialog: it stays locked
+    ServiceGone,      // the service that was asked left the bus meanwhile
+    Silent,           // the service left a call unanswered for silentMs
+    PromptUnanswered, // the dialog stayed open promptCapMs; it was closed
+};
 
-// Whether the desktop shows its dialog to unlock the keyring now (GNOME's
-// gcr-prompter holds its name on the session bus while it runs). The
-// operator is being asked; the answer is worth waiting for.
-bool unlockPromptShowing();
+// Unlocks the default collection, where passwords are stored, when it is
+// locked: asks the service to, and while the dialog it opens for that (its
+// Prompt object, until Completed) waits for the operator, waits for the
+// answer up to promptCapMs. Every other answer of the service is awaited
+// at most silentMs. Ends at once when the service leaves the bus.
+Unlock unlockDefaultCollection(int silentMs, int promptCapMs);
+
+// Whether the default collection is locked; false when there is no
+// Secret Service, or it does not say within silentMs.
+bool defaultCollectionLocked(int silentMs);
+
+// Whether the Secret Service that was on the bus when this was made has
+// left it since: a daemon that died or was replaced, whose pending answers
+// will never come. Quits loop, when given, as soon as it leaves.
+class OwnerWatch {
+public:
+    explicit OwnerWatch(QEventLoop* loop = nullptr);
+    ~OwnerWatch();
+    OwnerWatch(const OwnerWatch&) = delete;
+    OwnerWatch& operator=(const OwnerWatch&) = delete;
+    bool gone() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Drops libsecret's cached connection and session, so that the next call
 // opens new ones: a keyring daemon restarted under a running program knows
