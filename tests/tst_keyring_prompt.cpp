@@ -9,6 +9,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
+#include "ui/CloseOnSignal.h"
 #include "ui/TsEdit.h"
 #include "ui/Unit1.h"
 
@@ -69,7 +70,7 @@ void endOwnerOf(const QString& name)
 const QString kPrompterName = QStringLiteral("org.gnome.keyring.SystemPrompter");
 const QString kKeyringName = QStringLiteral("org.freedesktop.secrets");
 
-enum class Answer { Unlock, Dismiss, KeyringDies };
+enum class Answer { Unlock, Dismiss, KeyringDies, WindowClosed };
 
 } // namespace
 
@@ -92,6 +93,8 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits_data()
     QTest::newRow("the operator unlocks it") << int(Answer::Unlock);
     QTest::newRow("the operator dismisses it") << int(Answer::Dismiss);
     QTest::newRow("the keyring daemon dies while it shows") << int(Answer::KeyringDies);
+    // The title bar's close button, through the window manager.
+    QTest::newRow("the operator closes the window while it shows") << int(Answer::WindowClosed);
 }
 
 void TestKeyringPrompt::answeredWhileTheWindowWaits()
@@ -99,6 +102,7 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
     QFETCH(int, answer);
     const bool unlock = Answer(answer) == Answer::Unlock;
     const bool dies = Answer(answer) == Answer::KeyringDies;
+    const bool closes = Answer(answer) == Answer::WindowClosed;
     TestDatabase db(QStringLiteral("retail.sql"));
     TestSettingsScope settings(db);
     RecordingForm form;
@@ -117,6 +121,7 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
     auto unlockAgain = qScopeGuard([&] {
         endOwnerOf(kPrompterName);
         unlockedKeyring();
+        forgetSessionEnding();
     });
 
     // The operator answers the dialog only after the store's 10 seconds,
@@ -143,9 +148,12 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
         shown = shown || !dialog.isEmpty();
         if (dialog.isEmpty() || diedAt >= 0)
             return;
-        if (dies) {
+        if (dies || closes) {
             if (clock.elapsed() >= 2000) {
-                endOwnerOf(kKeyringName);
+                if (dies)
+                    endOwnerOf(kKeyringName);
+                else
+                    run(QStringLiteral("wmctrl"), {"-i", "-c", QString::number(form.winId())});
                 diedAt = clock.elapsed();
             }
             return;
@@ -176,6 +184,15 @@ void TestKeyringPrompt::answeredWhileTheWindowWaits()
         QVERIFY2(waited >= 12000, qPrintable(QString::number(waited)));
         QVERIFY2(form.messages.isEmpty(), qPrintable(form.messages.join('|')));
         QCOMPARE(form.codeText(), QStringLiteral("101"));
+    } else if (closes) {
+        QVERIFY2(diedAt >= 0, "the window was not closed");
+        QVERIFY(!form.isVisible());
+        QVERIFY2(waited - diedAt < 5000, qPrintable(QStringLiteral("%1 ms after the close").arg(waited - diedAt)));
+        QCOMPARE(form.codeText(), QString());
+        // The dialog is the desktop's; the window is gone.
+        endOwnerOf(kPrompterName);
+        QTRY_VERIFY(promptWindow().isEmpty());
+        return;
     } else if (!dies) {
         QVERIFY2(waited >= 12000, qPrintable(QString::number(waited)));
         QCOMPARE(form.messages.size(), 1);

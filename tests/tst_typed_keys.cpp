@@ -7,6 +7,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
+#include "ui/CloseOnSignal.h"
 #include "ui/TsBitBtn.h"
 #include "ui/TsCalcEdit.h"
 #include "ui/TsEdit.h"
@@ -113,6 +114,7 @@ private slots:
     void scanTypedIntoABox();
     void scanAfterAClickOnAReadOnlyField_data();
     void scanAfterAClickOnAReadOnlyField();
+    void closedWhileConfirmarWaits();
 
 private:
     QString listed()
@@ -154,6 +156,7 @@ void TestTypedKeys::cleanup()
     m_form.reset();
     m_settings.reset();
     m_db.reset();
+    forgetSessionEnding();
 }
 
 void TestTypedKeys::scanTypedWhileConfirmarWaits()
@@ -188,6 +191,33 @@ void TestTypedKeys::scanTypedWhileConfirmarWaits()
     QVERIFY(!openBox());
     QCOMPARE(m_form->sMemo1->toPlainText(), QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg\n"
                                                            "       Código Interno: 102 - Preço:4"));
+}
+
+// The clerk closes the window (the title bar's button, through the window
+// manager) while Confirmar waits on a row another station holds: the
+// window closes once the call returns, with no box of that wait left
+// behind it, which would refuse the close.
+void TestTypedKeys::closedWhileConfirmarWaits()
+{
+    m_db->run(QStringLiteral("create unique index UQ_GONDOLAS_PRD on GONDOLAS (GON_PRDCODIGO); commit;"));
+    TestConnection other(*m_db);
+    other.transaction.Params << QStringLiteral("nowait");
+    insertShelfRow(other.database, other.transaction, 101);
+    m_form->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                     QStringLiteral("lock_timeout=3")};
+    type({scan(kBread), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
+
+    BoxWatch boxes;
+    QElapsedTimer clock;
+    clock.start();
+    typeLater({kEnter});
+    QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", QStringLiteral("sleep 1 && wmctrl -i -c %1")
+                                                                      .arg(m_form->winId())}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->isVisible(), 15000);
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
+    QCOMPARE(listed(), QString());
 }
 
 void TestTypedKeys::scanTypedIntoABox_data()

@@ -14,6 +14,12 @@ std::atomic<bool> g_ending{false};
 
 bool sessionEnding() { return g_ending; }
 
+void endSession()
+{
+    g_ending = true;
+    ServerWatchdog::giveUpEveryWait();
+}
+
 void forgetSessionEnding()
 {
     g_ending = false;
@@ -54,10 +60,8 @@ public:
             pollfd fds[] = {{signalFd, POLLIN, 0}, {stop, POLLIN, 0}};
             while (poll(fds, 2, -1) < 0) {
             }
-            if (fds[0].revents & POLLIN) {
-                g_ending = true;
-                ServerWatchdog::giveUpEveryWait();
-            }
+            if (fds[0].revents & POLLIN)
+                endSession();
         });
     }
     ~SignalWatch() override

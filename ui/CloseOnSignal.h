@@ -20,7 +20,11 @@ void holdTerminationSignals();
 // ends the program).
 void closeOnTerminationSignals(QWidget& window);
 
-// Whether a signal has asked the program to end.
+// The program is asked to end (a signal, or the window closed while an
+// operation waits): every wait is given up at once, and no box opens and
+// no held scan runs from now on.
+void endSession();
+// Whether the program has been asked to end.
 bool sessionEnding();
 // For a test that opens another window in the same process afterwards.
 void forgetSessionEnding();

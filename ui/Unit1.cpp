@@ -197,6 +197,16 @@ void TForm1::placeOnScreen()
     move(outer.topLeft());
 }
 
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closed while an operation waits (on the keyring, the window manager,
+    // or, once its call returns, the server): the wait ends as at the
+    // session's end, and no box of it opens over a window being closed.
+    if (m_operations > 0)
+        endSession();
+    QWidget::closeEvent(event);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -335,6 +345,10 @@ void TForm1::takeKeyboardBack()
 
 void TForm1::showMessage(const QString& text)
 {
+    // Keys typed before the box shows belong to the window, never to the
+    // box. A close asked for while the server was waited on is taken here
+    // too, before a box that would refuse it.
+    m_heldKeys->collectTyped();
     // The program is ending: nobody is left to answer a box.
     if (sessionEnding())
         return;
@@ -344,8 +358,6 @@ void TForm1::showMessage(const QString& text)
         grid->addItem(new QSpacerItem(titleBarWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     ++m_boxesShown;
-    // Keys typed before the box shows belong to the window, never to the box.
-    m_heldKeys->collectTyped();
     m_heldKeys->watchBox(&box);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();

@@ -2,6 +2,7 @@
 
 #include "db/firebird/DatabaseError.h"
 #include "db/firebird/Secret.h"
+#include "db/firebird/WaitPolicy.h"
 #include "db/settings/SecretService.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,8 @@ void unlockFirst(int timeoutMs)
         locked();
     case SecretService::Unlock::ServiceGone:
         storeLeft();
+    case SecretService::Unlock::ProgramEnding:
+        throw programEnding();
     case SecretService::Unlock::Silent:
         break;
     case SecretService::Unlock::PromptUnanswered:
@@ -100,7 +103,12 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     const SecretService::OwnerWatch store(&loop);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     job->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Every event, user input included: the window holds the keys typed
+    // meanwhile itself, and a request to close it (which Qt counts as user
+    // input) must reach it and end this wait.
+    loop.exec();
+    if (!outcome->finished && store.programEnding())
+        throw programEnding();
     if (!outcome->finished && store.gone())
         storeLeft();
     if (!outcome->finished)

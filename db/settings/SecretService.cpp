@@ -1,6 +1,9 @@
 #include "db/settings/SecretService.h"
 
+#include "db/firebird/ServerWatchdog.h"
+
 #include <QEventLoop>
+#include <QTimer>
 
 #ifdef GONDOLA_SECRET_SERVICE
 
@@ -12,7 +15,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -32,7 +34,7 @@ QDBusMessage method(const QString& path, const QString& interface, const QString
     return call;
 }
 
-enum class Answer { Reply, Error, Silent, Gone };
+enum class Answer { Reply, Error, Silent, Gone, Ending };
 
 struct Call {
     Answer answer;
@@ -53,7 +55,9 @@ Call callWithin(const QDBusMessage& call, int silentMs)
     QDBusPendingCallWatcher pending(bus.asyncCall(call, silentMs));
     QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
     if (!pending.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
+    if (owner.programEnding())
+        return {Answer::Ending, {}};
     if (owner.gone())
         return {Answer::Gone, {}};
     const QDBusMessage reply = pending.reply();
@@ -97,6 +101,8 @@ Unlock unlockOutcomeOf(Answer answer)
     switch (answer) {
     case Answer::Gone:
         return Unlock::ServiceGone;
+    case Answer::Ending:
+        return Unlock::ProgramEnding;
     case Answer::Silent:
         return Unlock::Silent;
     default:
@@ -135,17 +141,19 @@ Unlock awaitPrompt(const QString& path, int silentMs, int promptCapMs)
     bus.connect(kService, path, kPromptInterface, QStringLiteral("Completed"), &answer, slot);
     const Call shown = callWithin(method(path, kPromptInterface, QStringLiteral("Prompt"), {QString()}), silentMs);
     Unlock outcome = Unlock::Dismissed; // a dialog that could not show leaves it locked
-    if (shown.answer == Answer::Gone || shown.answer == Answer::Silent) {
+    if (shown.answer == Answer::Gone || shown.answer == Answer::Silent || shown.answer == Answer::Ending) {
         outcome = unlockOutcomeOf(shown.answer);
     } else if (shown.answer == Answer::Reply) {
         QTimer cap;
         cap.setSingleShot(true);
         QObject::connect(&cap, &QTimer::timeout, &loop, &QEventLoop::quit);
         cap.start(promptCapMs);
-        if (!answer.completed && !owner.gone())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!answer.completed && !owner.gone() && !owner.programEnding())
+            loop.exec();
         if (answer.completed)
             outcome = answer.dismissed ? Unlock::Dismissed : Unlock::Unlocked;
+        else if (owner.programEnding())
+            outcome = Unlock::ProgramEnding;
         else if (owner.gone())
             outcome = Unlock::ServiceGone;
         else {
@@ -162,6 +170,7 @@ Unlock awaitPrompt(const QString& path, int silentMs, int promptCapMs)
 
 struct OwnerWatch::State {
     QDBusServiceWatcher watcher;
+    QTimer endingWatch;
     bool gone = false;
 };
 
@@ -181,11 +190,19 @@ OwnerWatch::OwnerWatch(QEventLoop* loop)
                          if (loop)
                              loop->quit();
                      });
+    // The program's end is told by a flag other threads set.
+    QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [loop] {
+        if (loop && ServerWatchdog::givingUp())
+            loop->quit();
+    });
+    state->endingWatch.start(100);
 }
 
 OwnerWatch::~OwnerWatch() = default;
 
 bool OwnerWatch::gone() const { return m_state->gone; }
+
+bool OwnerWatch::programEnding() const { return ServerWatchdog::givingUp(); }
 
 Unlock unlockDefaultCollection(int silentMs, int promptCapMs)
 {
@@ -239,10 +256,21 @@ void reconnect()
 #else
 
 namespace SecretService {
-struct OwnerWatch::State {};
-OwnerWatch::OwnerWatch(QEventLoop*) {}
+struct OwnerWatch::State {
+    QTimer endingWatch;
+};
+OwnerWatch::OwnerWatch(QEventLoop* loop)
+    : m_state(std::make_unique<State>())
+{
+    QObject::connect(&m_state->endingWatch, &QTimer::timeout, &m_state->endingWatch, [loop] {
+        if (loop && ServerWatchdog::givingUp())
+            loop->quit();
+    });
+    m_state->endingWatch.start(100);
+}
 OwnerWatch::~OwnerWatch() = default;
 bool OwnerWatch::gone() const { return false; }
+bool OwnerWatch::programEnding() const { return ServerWatchdog::givingUp(); }
 Unlock unlockDefaultCollection(int, int) { return Unlock::Open; }
 bool defaultCollectionLocked(int) { return false; }
 void reconnect() {}

@@ -6,8 +6,9 @@ class QEventLoop;
 
 // What the credential store library does not tell about Linux's Secret
 // Service, asked without blocking: each call waits in a local event loop
-// that holds the user's input back for later, never in a blocking D-Bus
-// call. Elsewhere these do nothing.
+// that goes on delivering every event (the window holds the keys typed
+// meanwhile itself, and a request to close it ends the wait), never in a
+// blocking D-Bus call. Elsewhere these do nothing.
 namespace SecretService {
 
 // What came of unlocking the default collection before a call to the store.
@@ -16,6 +17,7 @@ enum class Unlock {
     Unlocked,         // the operator unlocked it at the desktop's dialog
     Dismissed,        // the operator dismissed the dialog: it stays locked
     ServiceGone,      // the service that was asked left the bus meanwhile
+    ProgramEnding,    // the program was asked to end meanwhile
     Silent,           // the service left a call unanswered for silentMs
     PromptUnanswered, // the dialog stayed open promptCapMs; it was closed
 };
@@ -32,8 +34,10 @@ Unlock unlockDefaultCollection(int silentMs, int promptCapMs);
 bool defaultCollectionLocked(int silentMs);
 
 // Whether the Secret Service that was on the bus when this was made has
-// left it since: a daemon that died or was replaced, whose pending answers
-// will never come. Quits loop, when given, as soon as it leaves.
+// left it since (a daemon that died or was replaced, whose pending answers
+// will never come), or the program has been asked to end
+// (ServerWatchdog::giveUpEveryWait). Quits loop, when given, as soon as
+// either happens.
 class OwnerWatch {
 public:
     explicit OwnerWatch(QEventLoop* loop = nullptr);
@@ -41,6 +45,7 @@ public:
     OwnerWatch(const OwnerWatch&) = delete;
     OwnerWatch& operator=(const OwnerWatch&) = delete;
     bool gone() const;
+    bool programEnding() const;
 
 private:
     struct State;
