@@ -8,6 +8,13 @@
 #                    wait on each other
 #   one_at_a_time, build_lock, build_in (tools/one-at-a-time.sh)
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Every script, and every server, tool and suite it starts, runs in a UTF-8
+# locale: CI may start with none, and under the C locale a Firebird server
+# and Wine turn "São Paulo" into "S?o Paulo". C.UTF-8 is always there.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+    unset LC_ALL LC_CTYPE
+    export LANG=C.UTF-8
+fi
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 cache=${GONDOLA_CACHE:-/var/cache/gondola}
