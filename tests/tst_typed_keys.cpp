@@ -3,6 +3,7 @@
 // while the window waits on the server, into a box, or after a click on a
 // read-only field is the next scan, never lost. tools/xvfb-run-here runs it,
 // with a window manager.
+#include "tests/support/RealKeys.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
@@ -24,82 +25,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace RealKeys;
+
 namespace {
 
 const QString kBread = QStringLiteral("7891000100103");
 const QString kApple = QStringLiteral("7891000200209");
-
-// xdotool's steps, each "key ...", "type ..." or "click X Y", run one after
-// the other by a shell of their own: the window's thread may be waiting on
-// the server meanwhile, and what they type waits in the X server's queue.
-void typeLater(const QStringList& steps)
-{
-    QStringList commands;
-    for (const QString& step : steps)
-        commands << QStringLiteral("xdotool ") + step;
-    QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", commands.join(QStringLiteral(" && "))}));
-}
-
-void type(const QStringList& steps)
-{
-    for (const QString& step : steps) {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("sh"), {"-c", QStringLiteral("xdotool ") + step});
-        QVERIFY(xdotool.waitForFinished(20000));
-        QCOMPARE(xdotool.exitCode(), 0);
-    }
-}
-
-QString scan(const QString& barcode) { return QStringLiteral("type --delay 15 ") + barcode; }
-const QString kEnter = QStringLiteral("key Return");
-
-QString clickOn(const QWidget* widget)
-{
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    return QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y());
-}
-
-QMessageBox* openBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
-
-// A box runs a loop of its own, inside the test's wait: this watches from
-// a timer, records each box it sees, and, once a box has stayed open for
-// answerAfterMs, types the answer (itself a real key) into it.
-class BoxWatch {
-    static constexpr int kStuckMs = 20000;
-
-public:
-    explicit BoxWatch(QStringList answer = {}, int answerAfterMs = 300) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, answerAfterMs] {
-            QMessageBox* box = openBox();
-            if (box != m_box) {
-                m_box = box;
-                m_answered = false;
-                m_since.start();
-                if (box)
-                    texts << box->text();
-            }
-            if (box && !m_answered && !m_answer.isEmpty() && m_since.elapsed() >= answerAfterMs) {
-                m_answered = true;
-                typeLater(m_answer);
-            }
-            // A box that nothing closed would hold the test's wait for ever.
-            if (box && m_since.elapsed() >= kStuckMs) {
-                texts << QStringLiteral("(left open)");
-                box->reject();
-            }
-        });
-        m_timer.start(20);
-    }
-    QStringList texts;
-
-private:
-    QStringList m_answer;
-    QTimer m_timer;
-    QPointer<QMessageBox> m_box;
-    QElapsedTimer m_since;
-    bool m_answered = false;
-};
 
 } // namespace
 
