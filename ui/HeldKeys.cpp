@@ -18,6 +18,25 @@ void HeldKeys::collectTyped()
     QGuiApplication::sync();
 }
 
+void HeldKeys::watchBox(QDialog* box)
+{
+    if (box) {
+        m_box = box;
+        m_boxClosedByScan = false;
+        m_keysBeforeBox = m_keys.size();
+        return;
+    }
+    m_box = nullptr;
+    const auto endsAScan = [](const Key& key) {
+        return !key.printable && (key.key == Qt::Key_Return || key.key == Qt::Key_Enter || key.key == Qt::Key_Tab);
+    };
+    while (m_keysBeforeBox > 0 && !m_keys.empty() && endsAScan(m_keys.front())) {
+        m_keys.pop_front();
+        --m_keysBeforeBox;
+    }
+    m_keysBeforeBox = 0;
+}
+
 HeldKeys::Key HeldKeys::takeFirst()
 {
     Key key = m_keys.front();
@@ -27,7 +46,7 @@ HeldKeys::Key HeldKeys::takeFirst()
 
 void HeldKeys::keep(const QKeyEvent* key, bool startsScan)
 {
-    m_keys.push_back({key->key(), key->modifiers(), key->text(), startsScan});
+    m_keys.push_back({key->key(), key->modifiers(), key->text(), startsScan, m_startsScan(key)});
 }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
@@ -44,7 +63,11 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (type == QEvent::KeyPress && (m_boxClosedByScan || m_startsScan(key))) {
-            keep(key, !m_boxClosedByScan);
+            // The scanner may be halfway through a barcode as the box comes
+            // up: its first digits wait before the box, the rest come here,
+            // and they are still one scan.
+            const bool scanUnderWay = !m_keys.empty() && m_keys.back().printable;
+            keep(key, !m_boxClosedByScan && !scanUnderWay);
             if (!m_boxClosedByScan) {
                 m_boxClosedByScan = true;
                 m_box->reject();

@@ -10,12 +10,28 @@ class QDialog;
 class QKeyEvent;
 class QWidget;
 
-// The keys a clerk types while the window waits on the server, kept in
-// order for the window to take once the wait and its box are over. A wedge
-// scanner types the next barcode without anyone looking at the screen: its
-// digits and Enters must neither vanish nor answer a box that came up after
-// them. While keys are held, mouse buttons on the window are dropped, so that
-// no second operation starts inside the one that waits.
+// The keyboard during the scan cycle. A wedge scanner types the next
+// barcode without anyone looking at the screen, so the window keeps to one
+// model of the keys:
+//
+// - Every key the clerk typed is taken exactly once, in the order typed,
+//   whether it came while an operation waited on the server, while a box
+//   showed, or while a lookup ran: keys typed during an operation are held
+//   here and given to the window, in order, once it and its box are over.
+// - A box the cycle opens is answered only by a key pressed after it
+//   showed: Enter, Space or a click answer it; a printable key closes it
+//   and is the first of the next scan, held behind the keys before it (or
+//   the rest of the scan whose first characters came before the box).
+// - Keys typed before the box showed wait behind it and never answer it.
+//   Those among them that end the scan the box was about (the scanner's
+//   Enter or Tab, the clerk's Enter on Confirmar), before the next scan's
+//   first character, end with it: they were typed for the product the box
+//   refused, and would look it up again or confirm nothing.
+// - Held keys never join another scan's digits: a printable key held for
+//   a control other than the barcode field starts a new barcode there.
+//
+// While keys are held, mouse buttons on the window are dropped, so that no
+// second operation starts inside the one that waits.
 class HeldKeys : public QObject {
 public:
     struct Key {
@@ -24,6 +40,8 @@ public:
         QString text;
         // Typed into a box: the first character of a new scan.
         bool startsScan;
+        // A printable character (startsScan's test), not a key that ends a scan.
+        bool printable;
     };
 
     // startsScan: whether a key starts a new scan (a printable character).
@@ -39,7 +57,11 @@ public:
     void collectTyped();
     // While box is shown, a key that starts a scan closes it and is held
     // with the rest of that scan; Enter, Space and clicks answer the box.
-    void watchBox(QDialog* box) { m_box = box; m_boxClosedByScan = false; }
+    // Call it with nullptr once the box is closed: the held keys that ended
+    // the scan it was about go with it.
+    void watchBox(QDialog* box);
+    // Whether the last box watched was closed by the next scan's first key.
+    bool boxClosedByScan() const { return m_boxClosedByScan; }
 
     bool empty() const { return m_keys.empty(); }
     Key takeFirst();
@@ -55,6 +77,8 @@ private:
     std::deque<Key> m_keys;
     QPointer<QDialog> m_box;
     bool m_boxClosedByScan = false;
+    // How many of the held keys were typed before the box showed.
+    size_t m_keysBeforeBox = 0;
     int m_holds = 0;
 };
 

@@ -306,8 +306,11 @@ void TForm1::replayHeldKeys()
     if (m_replaying || m_heldKeys->empty())
         return;
     QScopedValueRollback<bool> replaying(m_replaying, true);
-    waitUntilActive();
     while (!m_heldKeys->empty() && !sessionEnding()) {
+        // A box of a replayed scan gave the keyboard back to the window
+        // manager: without it, the focus moves of the keys below would
+        // start no lookup, and the next scans would run together.
+        waitUntilActive();
         const HeldKeys::Key held = m_heldKeys->takeFirst();
         if (held.startsScan) {
             startScan(held.text);
@@ -363,6 +366,9 @@ void TForm1::showMessage(const QString& text)
     box.exec();
     QApplication::restoreOverrideCursor();
     m_heldKeys->watchBox(nullptr);
+    // The clerk, scanning on, may never have seen it: what it said stays.
+    if (m_heldKeys->boxClosedByScan())
+        appendLog(QStringLiteral("%1: %2").arg(text.simplified(), barcodeText()));
     // Not every window manager (or none at all) gives the focus back when
     // the box closes; without it the next scan would type into a window
     // whose focus changes start no lookup.
