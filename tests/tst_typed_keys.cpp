@@ -48,6 +48,18 @@ private slots:
     void closedWhileConfirmarWaits();
 
 private:
+    // Another station holds the bread uncommitted, under a unique key:
+    // Confirmar waits for it (3 s here) and then fails.
+    std::unique_ptr<TestConnection> breadHeldByAnotherStation()
+    {
+        m_db->run(QStringLiteral("create unique index UQ_GONDOLAS_PRD on GONDOLAS (GON_PRDCODIGO); commit;"));
+        auto other = std::make_unique<TestConnection>(*m_db);
+        other->transaction.Params << QStringLiteral("nowait");
+        insertShelfRow(other->database, other->transaction, 101);
+        m_form->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                         QStringLiteral("lock_timeout=3")};
+        return other;
+    }
     QString listed()
     {
         return m_db->scalar(QStringLiteral("select coalesce(cast(list(GON_PRDCODIGO) as varchar(200)), '') from "
@@ -92,14 +104,7 @@ void TestTypedKeys::cleanup()
 
 void TestTypedKeys::scanTypedWhileConfirmarWaits()
 {
-    // Another station holds the bread uncommitted, under a unique key:
-    // Confirmar waits for it (shortened here) and then fails.
-    m_db->run(QStringLiteral("create unique index UQ_GONDOLAS_PRD on GONDOLAS (GON_PRDCODIGO); commit;"));
-    TestConnection other(*m_db);
-    other.transaction.Params << QStringLiteral("nowait");
-    insertShelfRow(other.database, other.transaction, 101);
-    m_form->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                     QStringLiteral("lock_timeout=3")};
+    const std::unique_ptr<TestConnection> other = breadHeldByAnotherStation();
 
     type({scan(kBread), kEnter});
     QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
@@ -130,12 +135,7 @@ void TestTypedKeys::scanTypedWhileConfirmarWaits()
 // behind it, which would refuse the close.
 void TestTypedKeys::closedWhileConfirmarWaits()
 {
-    m_db->run(QStringLiteral("create unique index UQ_GONDOLAS_PRD on GONDOLAS (GON_PRDCODIGO); commit;"));
-    TestConnection other(*m_db);
-    other.transaction.Params << QStringLiteral("nowait");
-    insertShelfRow(other.database, other.transaction, 101);
-    m_form->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                     QStringLiteral("lock_timeout=3")};
+    const std::unique_ptr<TestConnection> other = breadHeldByAnotherStation();
     type({scan(kBread), kEnter});
     QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
 
