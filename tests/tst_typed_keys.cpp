@@ -175,6 +175,10 @@ void TestTypedKeys::scanTypedIntoABox()
     QTRY_VERIFY(!openBox());
     QTRY_COMPARE(m_form->barcodeText(), barcodeAfter);
     QTRY_COMPARE(m_form->codeText(), codeAfter);
+    // A box the next scan closed stays in the log, for a clerk who did not
+    // look; one answered stays nowhere.
+    QCOMPARE(m_form->sMemo1->toPlainText(),
+             codeAfter.isEmpty() ? QString() : QStringLiteral("Produto não encontrado: 1234"));
     if (codeAfter.isEmpty()) {
         QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
         return;
