@@ -2,6 +2,10 @@
 ; Firebird client, a Start-menu entry and an uninstaller, in Brazilian
 ; Portuguese. Silent with /S. tools/package-windows makes FILES and UNFILES,
 ; the lists of what is installed and so of what the uninstaller removes.
+; Exit codes: 0 done; 1 cancelled; 2 uninstall: a file in use, nothing
+; removed; 3 Gôndola is open, nothing changed; 4 the earlier install could
+; not be removed; 5 the folder holds files of another program that the
+; install would overwrite, nothing changed.
 ; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DSIZE_KB=... -DICON=... -DOUTFILE=setup.exe gondola.nsi
 ; A 64-bit installer, which wine64 and 64-bit Windows run as they are.
 Target amd64-unicode
@@ -28,6 +32,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Executar o Gôndola"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartAsTheUser
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE RefuseForeignFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -42,6 +47,53 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileVersion" "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador do Gôndola"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "CompanyName" "Gôndola"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "© 2026 os desenvolvedores do Gôndola"
+
+!include "${UNFILES}"
+; Each file this installer writes, as the Uninstall key's subkey lists them:
+; a file listed there is an earlier Gôndola install's, one not listed is
+; another program's and is never overwritten (or later removed).
+!define FILES_KEY "${UNINSTALL_KEY}\Files"
+
+; $R3 gets the files in $INSTDIR that the install would overwrite and that
+; no earlier Gôndola install there wrote, one per line; "" when none.
+!macro AddIfForeign index rel
+    ${If} ${FileExists} "$INSTDIR\${rel}"
+        StrCpy $2 ""
+        ${If} $R1 == "listed"
+            ClearErrors
+            ReadRegDWORD $2 HKLM "${FILES_KEY}" "${rel}"
+        ${ElseIf} $R1 == "unlisted"
+            ; Installed here by a setup that kept no list: its files had
+            ; these names.
+            StrCpy $2 1
+        ${EndIf}
+        ${If} $2 != 1
+            StrCpy $R3 "$R3$\r$\n    ${rel}"
+        ${EndIf}
+    ${EndIf}
+!macroend
+Function FindForeignFiles
+    StrCpy $R3 ""
+    StrCpy $R1 ""
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+        StrCpy $R1 "unlisted"
+        EnumRegValue $1 HKLM "${FILES_KEY}" 0
+        ${If} $1 != ""
+            StrCpy $R1 "listed"
+        ${EndIf}
+    ${EndIf}
+    !insertmacro ForEachInstalledFile AddIfForeign
+    !insertmacro AddIfForeign 0 "uninstall.exe"
+FunctionEnd
+
+Function RefuseForeignFolder
+    Call FindForeignFiles
+    ${If} $R3 != ""
+        MessageBox MB_OK|MB_ICONEXCLAMATION "A pasta $INSTDIR já tem arquivos de outro programa que a instalação substituiria:$R3$\r$\nEscolha outra pasta para o Gôndola; nada foi alterado."
+        Abort
+    ${EndIf}
+FunctionEnd
 
 ; The window and gondola-config hold these mutexes while they run
 ; (db/settings/ProgramPresence.cpp). Their files are in use then: asked to
@@ -73,6 +125,10 @@ Function .onInit
     Call WaitWhileGondolaRuns
 FunctionEnd
 
+!macro ListFile index rel
+    WriteRegDWORD HKLM "${FILES_KEY}" "${rel}" 1
+!macroend
+
 ; The installer runs with an administrator's rights; the window must not.
 Function StartAsTheUser
     Exec '"$WINDIR\explorer.exe" "$INSTDIR\gondola.exe"'
@@ -82,6 +138,13 @@ Section "Gôndola"
     SetShellVarContext all
     ; Opened while the pages were shown?
     Call WaitWhileGondolaRuns
+    ; Checked before anything changes, the earlier install included.
+    Call FindForeignFiles
+    ${If} $R3 != ""
+        MessageBox MB_OK|MB_ICONSTOP "A pasta $INSTDIR já tem arquivos de outro programa que a instalação substituiria:$R3$\r$\nNada foi alterado." /SD IDOK
+        SetErrorLevel 5
+        Quit
+    ${EndIf}
     ; Installed elsewhere before: that one goes first, so none is orphaned.
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 != ""
@@ -99,6 +162,9 @@ Section "Gôndola"
     !include "${FILES}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\uninstall.exe"
+    DeleteRegKey HKLM "${FILES_KEY}"
+    !insertmacro ForEachInstalledFile ListFile
+    !insertmacro ListFile 0 "uninstall.exe"
     CreateShortcut "$SMPROGRAMS\Gôndola.lnk" "$INSTDIR\gondola.exe" "" "$INSTDIR\gondola.exe" 0
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -127,8 +193,7 @@ FunctionEnd
 ; marked to go; a file in use refuses the mark. Only when every mark took
 ; are the files let go, and so deleted; otherwise every mark is taken back.
 ; $R0 names the first file that could not go, "" while all could.
-!include "${UNFILES}"
-!macro DeclareHeldFile index path
+!macro DeclareHeldFile index rel
     Var held${index}
 !macroend
 !insertmacro ForEachInstalledFile DeclareHeldFile
@@ -136,30 +201,30 @@ FunctionEnd
 !define DELETE_ACCESS 0x00010000
 !define OPEN_EXISTING 3
 !define FILE_DISPOSITION_INFO 4
-!macro HoldFile index path
+!macro HoldFile index rel
     StrCpy $held${index} 0
     ${If} $R0 == ""
-        System::Call 'kernel32::CreateFileW(w "${path}", i ${DELETE_ACCESS}, i 0, p 0, i ${OPEN_EXISTING}, i 0, p 0) p .r0 ?e'
+        System::Call 'kernel32::CreateFileW(w "$INSTDIR\${rel}", i ${DELETE_ACCESS}, i 0, p 0, i ${OPEN_EXISTING}, i 0, p 0) p .r0 ?e'
         Pop $1
         ${If} $0 P<> -1
             StrCpy $held${index} $0
         ; Gone already (file or folder not found): nothing to remove.
         ${ElseIf} $1 <> 2
         ${AndIf} $1 <> 3
-            StrCpy $R0 "${path}"
+            StrCpy $R0 "$INSTDIR\${rel}"
         ${EndIf}
     ${EndIf}
 !macroend
-!macro MarkFile index path
+!macro MarkFile index rel
     ${If} $R0 == ""
     ${AndIf} $held${index} P<> 0
         System::Call 'kernel32::SetFileInformationByHandle(p $held${index}, i ${FILE_DISPOSITION_INFO}, *i 1, i 4) i .r0'
         ${If} $0 = 0
-            StrCpy $R0 "${path}"
+            StrCpy $R0 "$INSTDIR\${rel}"
         ${EndIf}
     ${EndIf}
 !macroend
-!macro LetGoOfFile index path
+!macro LetGoOfFile index rel
     ${If} $held${index} P<> 0
         ${If} $R0 != ""
             System::Call 'kernel32::SetFileInformationByHandle(p $held${index}, i ${FILE_DISPOSITION_INFO}, *i 0, i 4)'
@@ -192,9 +257,22 @@ Section "Uninstall"
     ${If} $EXEDIR == $INSTDIR
         ; Run in place (the key's QuietUninstallString): this file is in use
         ; until the uninstaller ends, so a hidden command removes it, and then
-        ; the folder if nothing else is in it, once it can.
+        ; the folder if nothing else is in it, once it can. Started with no
+        ; console (CREATE_NO_WINDOW) and not waited for, so it redirects
+        ; nothing: Wine's cmd took a redirect before ")" for a file "nul)".
         SetOutPath "$TEMP"
-        Exec '"$SYSDIR\cmd.exe" /c for /l %i in (1,1,30) do @if exist "$INSTDIR\uninstall.exe" (ping -n 2 127.0.0.1 >nul & del /f /q "$INSTDIR\uninstall.exe" 2>nul) & rmdir "$INSTDIR" 2>nul'
+        System::Call '*(&i104) p .r1'
+        System::Call '*$1(i 104)'
+        System::Call '*(&i24) p .r2'
+        StrCpy $5 '"$SYSDIR\cmd.exe" /c for /l %i in (1,1,30) do @if exist "$INSTDIR\uninstall.exe" (ping -n 2 127.0.0.1 & del /f /q "$INSTDIR\uninstall.exe" ) & rmdir "$INSTDIR"'
+        System::Call 'kernel32::CreateProcessW(p 0, w r5, p 0, p 0, i 0, i 0x08000000, p 0, w "$TEMP", p r1, p r2) i .r0'
+        ${If} $0 <> 0
+            System::Call '*$2(p .r3, p .r4)'
+            System::Call 'kernel32::CloseHandle(p r3)'
+            System::Call 'kernel32::CloseHandle(p r4)'
+        ${EndIf}
+        System::Free $1
+        System::Free $2
     ${Else}
         Delete "$INSTDIR\uninstall.exe"
         RMDir "$INSTDIR"
