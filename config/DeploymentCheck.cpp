@@ -54,6 +54,13 @@ bool holdsEveryCode(const ColumnDescription& c)
     }
 }
 
+// A price of the catalogue keeps its cents: a floating point column, or a
+// scaled integer with two decimals or more.
+bool holdsCents(const ColumnDescription& c)
+{
+    return c.type == SQL_FLOAT || c.type == SQL_DOUBLE || c.scale <= -2;
+}
+
 QString firstValue(TIBQuery& q, const QString& sql)
 {
     q.Close();
@@ -94,6 +101,11 @@ void checkInsert(TIBDatabase& database, TIBTransaction& transaction, const QStri
                                             "(até 2147483647).").arg(column, type);
         else if (name == QLatin1String("GON_PRECO") && !isNumber(c.type))
             report.errors << QStringLiteral("A coluna %1 é %2: o preço precisa de uma coluna numérica.").arg(column, type);
+        else if (name == QLatin1String("GON_PRECO") && !holdsCents(c))
+            report.errors << QStringLiteral("A coluna %1 é %2: não guarda os centavos (4,99 seria gravado como 5), e "
+                                            "toda etiqueta sairia com o preço arredondado. O preço precisa de duas "
+                                            "casas decimais, como NUMERIC(15,2).")
+                                 .arg(column, type);
         else if (name == QLatin1String("GON_TIPO"))
             text("N");
         else if (name == QLatin1String("DIG_USUARIO"))

@@ -212,6 +212,18 @@ void TestConfigCheck::deploymentFaults_data()
     QTest::newRow("price as text")
         << gondolas("INTEGER", "VARCHAR(10)", "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)") + unique << false
         << QStringList{"A coluna GONDOLAS.GON_PRECO é VARCHAR(10): o preço precisa de uma coluna numérica."} << QStringList{} << 3;
+    // A price that drops its cents: every label would print it rounded.
+    for (const char* price : {"INTEGER", "NUMERIC(9,1)", "SMALLINT", "BIGINT"}) {
+        QTest::newRow(qPrintable(QStringLiteral("price as %1").arg(QLatin1String(price))))
+            << gondolas("INTEGER", price, "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)") + unique << false
+            << QStringList{QStringLiteral("A coluna GONDOLAS.GON_PRECO é %1: não guarda os centavos (4,99 seria gravado "
+                                          "como 5), e toda etiqueta sairia com o preço arredondado. O preço precisa de "
+                                          "duas casas decimais, como NUMERIC(15,2).").arg(QLatin1String(price))}
+            << QStringList{} << 3;
+    }
+    QTest::newRow("price with three decimals")
+        << gondolas("INTEGER", "NUMERIC(18,3)", "CHAR(1)", "VARCHAR(15)", "TIMESTAMP", "VARCHAR(20)") + unique << false
+        << QStringList{} << QStringList{} << 3;
     QTest::newRow("type, user and station too short, entry time a date")
         << gondolas("INTEGER", "NUMERIC(15,2)", "SMALLINT", "VARCHAR(5)", "DATE", "CHAR(6)") + unique << false
         << QStringList{"A coluna GONDOLAS.GON_TIPO é SMALLINT: \"N\" precisa de uma coluna de texto.",
