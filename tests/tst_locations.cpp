@@ -77,6 +77,10 @@ void TestLocations::formThatCannotWork_data()
     QTest::newRow("port not a number") << "127.0.0.1/abc:LOJA" << "O local \"127.0.0.1/abc:LOJA\" tem a porta \"abc\"";
     QTest::newRow("port too large") << "servidor/70000:LOJA" << "O local \"servidor/70000:LOJA\" tem a porta \"70000\"";
     QTest::newRow("port zero") << "servidor/0:LOJA" << "O local \"servidor/0:LOJA\" tem a porta \"0\"";
+    QTest::newRow("server and port, no database") << "127.0.0.1/3062"
+                                                  << "O local \"127.0.0.1/3062\" não nomeia o banco de dados";
+    QTest::newRow("a bare name") << "x" << "O local \"x\" não é um caminho completo";
+    QTest::newRow("a relative file") << "dados/LOJA.FDB" << "O local \"dados/LOJA.FDB\" não é um caminho completo";
     QTest::newRow("url port not a number") << "inet://servidor:x1/LOJA" << "O local \"inet://servidor:x1/LOJA\" tem a porta";
 }
 

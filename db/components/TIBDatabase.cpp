@@ -131,10 +131,10 @@ void TIBDatabase::Open()
     auto wipe = qScopeGuard([&] { wipeSecret(dpb); });
     if (m_databaseName.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("O local do banco de dados não foi informado."));
-    if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
-        throw plainPathNeedsAServer(m_databaseName);
     if (const QString problem = locationFormProblem(m_databaseName); !problem.isEmpty())
         throw DatabaseError(problem);
+    if (!clientOpensPlainPaths() && isPlainLocalPath(m_databaseName))
+        throw plainPathNeedsAServer(m_databaseName);
     QString user;
     dpb = parameterBlock(master(), user);
 

@@ -2,6 +2,9 @@
 
 #include "db/firebird/DatabaseError.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <cstring>
 
 namespace {
@@ -100,9 +103,23 @@ ServerAddress serverAddressOf(const QString& location)
 QString locationFormProblem(const QString& location)
 {
     const ServerAddress address = serverAddressOf(location);
-    if (!address.remote)
-        return {};
     const QString shown = location.trimmed();
+    if (!address.remote) {
+        // "127.0.0.1/3062": a server and its port, the database forgotten.
+        static const QRegularExpression serverAndPort(QStringLiteral("^[^/\\\\:]+/[0-9]+/?$"));
+        if (serverAndPort.match(shown).hasMatch())
+            return QStringLiteral("O local \"%1\" não nomeia o banco de dados: depois do servidor e da porta vem \":\" "
+                                  "e o caminho ou o apelido do banco no servidor, por exemplo %2:/dados/LOJA.FDB.")
+                .arg(shown, shown.endsWith(QLatin1Char('/')) ? shown.chopped(1) : shown);
+        // A file for the embedded engine, found from whatever folder the
+        // program starts in: it must be named from the root.
+        if (isPlainLocalPath(shown) && !QDir::isAbsolutePath(shown))
+            return QStringLiteral("O local \"%1\" não é um caminho completo: um banco num servidor leva o nome do "
+                                  "servidor antes, por exemplo servidor:/dados/LOJA.FDB, e um arquivo local, o caminho "
+                                  "desde a raiz, por exemplo /dados/LOJA.FDB.")
+                .arg(shown);
+        return {};
+    }
     bool numeric = false;
     const uint port = address.port.toUInt(&numeric);
     // Firebird's own service name stands for 3050; any other name the

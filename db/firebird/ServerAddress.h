@@ -20,9 +20,10 @@ struct ServerAddress {
 // On Windows a one-letter host is named "s/3050:path" or "inet://s/path".
 ServerAddress serverAddressOf(const QString& location);
 
-// What keeps a location of a server's from working, in the operator's
-// words: no database after the host, or a port that is no port. Empty when
-// its form is sound (or it names no server).
+// What keeps a location from working, in the operator's words: no
+// database after the host (or after "host/port"), a port that is no port,
+// or a local file named from no root ("LOJA.FDB"). Empty when its form is
+// sound.
 QString locationFormProblem(const QString& location);
 
 // location with its host replaced by host (an address; an IPv6 one is put
