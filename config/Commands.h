@@ -13,9 +13,10 @@ int setCommand(const QStringList& args);
 int checkCommand();
 int forgetCommand();
 
-// The forms of the command line, and the code for a call that is none.
+// The forms of the command line; and, for a call that is none of them,
+// what was wrong and where the forms are, on the error stream: exit code 2.
 void printUsage(ConsoleText& stream);
-int usage();
+int usage(const QString& wrong);
 
 // What the commands share: the settings file as the platform writes paths
 // (C:\Users\... on Windows), and a refusal that changed nothing.

@@ -8,39 +8,54 @@
 #include "db/settings/ConnectionSettings.h"
 #include "db/settings/PasswordStore.h"
 
+#include <QDir>
 #include <QScopeGuard>
+
+#include <tuple>
 
 int setCommand(const QStringList& args)
 {
     const ConnectionSettings before = ConnectionSettings::load();
     ConnectionSettings settings = before;
     bool readPassword = false;
-    bool changed = false;
+    int changed = 0;
+    SettingsScope scope = SettingsScope::User;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
-        if ((arg == QLatin1String("--location") || arg == QLatin1String("--user")) && i + 1 < args.size()) {
+        const bool takesValue = arg == QLatin1String("--location") || arg == QLatin1String("--user")
+                                || arg == QLatin1String("--role");
+        if (takesValue && i + 1 == args.size())
+            return usage(QStringLiteral("falta o valor de %1").arg(arg));
+        if (arg == QLatin1String("--location") || arg == QLatin1String("--user")) {
             const QString value = args.at(++i).trimmed();
             if (value.isEmpty())
-                return usage();
-            (arg == QLatin1String("--location") ? settings.location : settings.user) = value;
-            changed = true;
-        } else if (arg == QLatin1String("--role") && i + 1 < args.size()) {
+                return usage(QStringLiteral("o valor de %1 está vazio").arg(arg));
+            const bool isLocation = arg == QLatin1String("--location");
+            (isLocation ? settings.location : settings.user) = value;
+            changed |= isLocation ? ConnectionSettings::Location : ConnectionSettings::User;
+        } else if (arg == QLatin1String("--role")) {
             // "" takes the role away.
             settings.role = args.at(++i).trimmed();
-            changed = true;
+            changed |= ConnectionSettings::Role;
         } else if (arg == QLatin1String("--password-stdin")) {
             readPassword = true;
+        } else if (arg == QLatin1String("--all-users")) {
+            scope = SettingsScope::AllUsers;
         } else {
-            return usage();
+            return usage(QStringLiteral("opção desconhecida: %1").arg(arg));
         }
     }
     if (!changed && !readPassword)
-        return usage();
-    if (!clientOpensPlainPaths() && isPlainLocalPath(settings.location) && settings.location != before.location)
-        return refuse(plainPathNeedsAServer(settings.location).message());
+        return usage(QStringLiteral("set precisa de ao menos uma destas: --location, --user, --role, --password-stdin"));
+    if (scope == SettingsScope::AllUsers && readPassword)
+        return refuse(QStringLiteral("A senha fica no cofre de credenciais de cada usuário, não no arquivo para todos "
+                                     "os usuários: guarde-a como o usuário que vai usar o Gôndola, com "
+                                     "gondola-config set --password-stdin."));
     if (const QString problem = locationFormProblem(settings.location);
         !problem.isEmpty() && settings.location != before.location)
         return refuse(problem);
+    if (!clientOpensPlainPaths() && isPlainLocalPath(settings.location) && settings.location != before.location)
+        return refuse(plainPathNeedsAServer(settings.location).message());
 
     // The password first: when it cannot be stored, the file stays as it was.
     if (readPassword) {
@@ -71,8 +86,19 @@ int setCommand(const QStringList& args)
                      "senha, no cmd escreva-a junto da barra: echo senha| gondola-config set --password-stdin\n";
 #endif
     }
-    settings.save();
-    out() << "configurações gravadas em " << iniPath() << '\n';
+    if (changed) {
+        settings.save(scope, changed);
+        out() << "configurações gravadas em " << QDir::toNativeSeparators(ConnectionSettings::iniPath(scope)) << '\n';
+    }
+    // What the user's own file sets still counts for this user.
+    settings = ConnectionSettings::load();
+    const QString own = ConnectionSettings::iniPath(SettingsScope::User);
+    for (const auto& [field, name, from] : {std::tuple{int(ConnectionSettings::Location), "local", settings.locationFrom},
+                                            std::tuple{int(ConnectionSettings::User), "usuário", settings.userFrom},
+                                            std::tuple{int(ConnectionSettings::Role), "função", settings.roleFrom}})
+        if (scope == SettingsScope::AllUsers && (changed & field) && from == own)
+            err() << "Aviso: o arquivo deste usuário, " << QDir::toNativeSeparators(own) << ", define o " << name
+                  << ", que vale para ele no lugar do valor para todos os usuários.\n";
 
     const bool newKey = settings.passwordKey() != before.passwordKey();
     // A password is kept only for the location and the user configured.

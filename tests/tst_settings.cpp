@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -81,11 +82,15 @@ private slots:
     void storeRestartedUnderARunningProgram();
     void passwordLivesInTheCredentialManager();
     void configToolRefusesAPlainPathOnWindows();
+    void fileWrittenByHandIsReadAsWritten_data();
+    void fileWrittenByHandIsReadAsWritten();
+    void settingsForEveryUserOfTheMachine();
 
 private:
     QProcess* runConfig(const QStringList& args, const QByteArray& input = {},
                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     QTemporaryDir m_config;
+    QTemporaryDir m_machineConfig;
     QString m_output;
     QString m_stdout;
 };
@@ -137,6 +142,10 @@ void TestSettings::initTestCase()
     if (!kSecretService)
         QFile::remove(ConnectionSettings::iniPath());
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    // The machine's file of this suite's own, never /etc/xdg.
+    if (kSecretService)
+        qputenv("XDG_CONFIG_DIRS", m_machineConfig.path().toUtf8());
+    QFile::remove(ConnectionSettings::iniPath(SettingsScope::AllUsers));
 }
 
 
@@ -207,7 +216,8 @@ QProcess* TestSettings::runConfig(const QStringList& args, const QByteArray& inp
     process->closeWriteChannel();
     if (!process->waitForFinished(30000))
         qFatal("gondola-config did not finish");
-    m_stdout = QString::fromUtf8(process->readAllStandardOutput());
+    // Lines as Linux ends them: Windows' text mode ends them with \r\n.
+    m_stdout = QString::fromUtf8(process->readAllStandardOutput()).remove(QLatin1Char('\r'));
     m_output = m_stdout + QString::fromUtf8(process->readAllStandardError());
     return process;
 }
@@ -235,21 +245,29 @@ void TestSettings::configTool()
 void TestSettings::configToolRefusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("none") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"apagar"};
-    QTest::newRow("set without values") << QStringList{"set"};
-    QTest::newRow("option without value") << QStringList{"set", "--location"};
-    QTest::newRow("unknown option") << QStringList{"set", "--senha", "x"};
-    QTest::newRow("empty user") << QStringList{"set", "--user", " "};
+    QTest::addColumn<QString>("wrong");   // the first line
+    QTest::newRow("none") << QStringList{} << "falta o comando: show, set, check ou forget";
+    QTest::newRow("unknown command") << QStringList{"apagar"} << "comando desconhecido: apagar";
+    QTest::newRow("show with more") << QStringList{"show", "extra"} << "show não recebe argumentos (veio extra)";
+    QTest::newRow("set without values") << QStringList{"set"}
+                                        << "set precisa de ao menos uma destas: --location, --user, --role, --password-stdin";
+    QTest::newRow("option without value") << QStringList{"set", "--location"} << "falta o valor de --location";
+    QTest::newRow("unknown option") << QStringList{"set", "--bogus", "x"} << "opção desconhecida: --bogus";
+    QTest::newRow("empty user") << QStringList{"set", "--user", " "} << "o valor de --user está vazio";
 }
 
+// What was wrong, then where the forms are: two lines, not the whole usage.
 void TestSettings::configToolRefusesBadArguments()
 {
     QFETCH(QStringList, args);
+    QFETCH(QString, wrong);
     const ConnectionSettings before = ConnectionSettings::load();
     QProcess* process = runConfig(args);
     QCOMPARE(process->exitCode(), 2);
-    QVERIFY2(m_output.contains(QStringLiteral("uso: gondola-config")), qPrintable(m_output));
+    QCOMPARE(m_stdout, QString());
+    QCOMPARE(m_output.remove(QLatin1Char('\r')).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("gondola-config: ") + wrong,
+                          QStringLiteral("As formas de uso estão em: gondola-config --help")}));
     QCOMPARE(ConnectionSettings::load().user, before.user);
 }
 
@@ -257,12 +275,15 @@ void TestSettings::configToolRefusesALocationThatCannotWork()
 {
     const ConnectionSettings settings = storedSettings(QStringLiteral("senha-anterior"));
     for (const auto& [location, why] : {std::pair{"servidor:", "não nomeia o banco de dados"},
-                                        std::pair{"127.0.0.1/abc:LOJA", "tem a porta \"abc\""}}) {
+                                        std::pair{"127.0.0.1/abc:LOJA", "tem a porta \"abc\""},
+                                        std::pair{"127.0.0.1/3062", "depois do servidor e da porta vem \":\""},
+                                        std::pair{"x", "não é um caminho completo"}}) {
         QCOMPARE(runConfig({"set", "--location", QLatin1String(location), "--user", "OUTRO"})->exitCode(), 1);
         QVERIFY2(m_output.contains(QString::fromUtf8(why)) && m_output.contains(QStringLiteral("Nada foi alterado")),
                  qPrintable(m_output));
         QCOMPARE(ConnectionSettings::load().location, settings.location);
         QCOMPARE(ConnectionSettings::load().user, settings.user);
+        QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("senha-anterior")));
     }
 }
 
@@ -456,7 +477,8 @@ void TestSettings::configToolHelpAndNothingConfigured()
     for (const char* flag : {"--help", "-h"}) {
         QProcess* help = runConfig({QString::fromLatin1(flag)});
         QCOMPARE(help->exitCode(), 0);
-        for (const char* part : {"uso: gondola-config", "inet://servidor:porta/caminho", "3050"})
+        for (const char* part : {"uso: gondola-config", "inet://servidor:porta/caminho", "3050",
+                                 "Código de saída: 0 feito; 1 recusado ou falhou", "2 a linha de comando"})
             QVERIFY2(m_stdout.contains(QString::fromUtf8(part)), qPrintable(m_stdout));
         // Each platform's own forms, and no other's.
 #ifdef Q_OS_WIN
@@ -729,6 +751,116 @@ void TestSettings::configToolRefusesAPlainPathOnWindows()
         QCOMPARE(ini.readAll(), before);
         ini.close();
     }
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+// A gondola.ini that a person, or Group Policy's Ini Files, wrote: the
+// location is what the file says, and a later set keeps it so.
+void TestSettings::fileWrittenByHandIsReadAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("a Windows path") << QByteArray("[database]\nlocation=servidor:C:\\Dados\\Loja\\LOJA.FDB\nuser=ETIQUETAS\n")
+                                    << "servidor:C:\\Dados\\Loja\\LOJA.FDB";
+    QTest::newRow("quoted, with a space")
+        << QByteArray("[database]\r\nlocation = \"servidor:C:\\Program Files\\Loja\\LOJA.FDB\"\r\nuser=ETIQUETAS\r\n")
+        << "servidor:C:\\Program Files\\Loja\\LOJA.FDB";
+    QTest::newRow("a named pipe") << QByteArray("[database]\nlocation=\\\\servidor\\C:\\Dados\\LOJA.FDB\nuser=ETIQUETAS\n")
+                                  << "\\\\servidor\\C:\\Dados\\LOJA.FDB";
+    QTest::newRow("as set writes it") << QByteArray("[database]\nlocation=servidor:C:\\\\Dados\\\\LOJA.FDB\nuser=ETIQUETAS\n")
+                                      << "servidor:C:\\Dados\\LOJA.FDB";
+    QTest::newRow("names in capitals, UTF-8 with a BOM")
+        << QByteArray("\xEF\xBB\xBF[Database]\nLocation=servidor:C:\\Dados\\Loj\xC3\xA3o\\LOJA.FDB\nUser=ETIQUETAS\n")
+        << QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB");
+    // What Windows' own writer leaves in a file it made: the ANSI code page.
+    // Windows reads it so; elsewhere the line is refused, never guessed.
+    QTest::newRow("code page 1252") << QByteArray("[database]\nlocation=servidor:C:\\Dados\\Loj\xE3o\\LOJA.FDB\nuser=ETIQUETAS\n")
+                                    << (kSecretService ? QString() : QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB"));
+}
+
+void TestSettings::fileWrittenByHandIsReadAsWritten()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, location);
+    const QString ini = ConnectionSettings::iniPath();
+    writeFile(ini, file);
+    if (location.isEmpty()) {
+        QCOMPARE(runConfig({"show"})->exitCode(), 1);
+        QVERIFY2(m_output.contains(QStringLiteral("A linha 2 de %1 não está em UTF-8").arg(QDir::toNativeSeparators(ini))),
+                 qPrintable(m_output));
+        QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"})->exitCode(), 1);
+        QFile unchanged(ini);
+        QVERIFY(unchanged.open(QIODevice::ReadOnly));
+        QCOMPARE(unchanged.readAll(), file);
+        return;
+    }
+    QCOMPARE(ConnectionSettings::load().location, location);
+    QCOMPARE(runConfig({"show"})->exitCode(), 0);
+    QVERIFY2(m_stdout.contains(QStringLiteral("local: ") + location + QLatin1Char('\n')), qPrintable(m_stdout));
+    // set rewrites the file; the location stays as it was read.
+    QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"})->exitCode(), 0);
+    const ConnectionSettings after = ConnectionSettings::load();
+    QCOMPARE(after.location, location);
+    QCOMPARE(after.user, QStringLiteral("ETIQUETAS"));
+    QCOMPARE(after.role, QStringLiteral("ETIQUETADOR"));
+}
+
+// The machine's file gives every user the location, user and role; a user's
+// own file wins for what it sets; show says where each came from.
+void TestSettings::settingsForEveryUserOfTheMachine()
+{
+    const QString machine = ConnectionSettings::iniPath(SettingsScope::AllUsers);
+    QFile::remove(machine);
+    writeFile(ConnectionSettings::iniPath(), "[database]\nuser=CAIXA2\n");
+    QCOMPARE(runConfig({"set", "--all-users", "--location", "servidor:C:\\Dados\\LOJA.FDB", "--user", "ETIQUETAS",
+                        "--role", "ETIQUETADOR"})
+                 ->exitCode(),
+             0);
+    QVERIFY2(m_stdout.contains(QDir::toNativeSeparators(machine)), qPrintable(m_output));
+    QVERIFY2(m_output.contains(QStringLiteral("Aviso: o arquivo deste usuário")) && m_output.contains("define o usuário"),
+             qPrintable(m_output));
+    ConnectionSettings loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.location, QStringLiteral("servidor:C:\\Dados\\LOJA.FDB"));
+    QCOMPARE(loaded.locationFrom, machine);
+    QCOMPARE(loaded.user, QStringLiteral("CAIXA2"));
+    QCOMPARE(loaded.role, QStringLiteral("ETIQUETADOR"));
+    QCOMPARE(runConfig({"show"})->exitCode(), 0);
+    const QString from = QStringLiteral(" (de %1)\n").arg(QDir::toNativeSeparators(machine));
+    QVERIFY2(m_stdout.contains(QStringLiteral("local: servidor:C:\\Dados\\LOJA.FDB") + from)
+                 && m_stdout.contains(QStringLiteral("usuário: CAIXA2\n"))
+                 && m_stdout.contains(QStringLiteral("função: ETIQUETADOR") + from),
+             qPrintable(m_stdout));
+
+    // A user's own set writes only what it names: the machine's location
+    // still counts, and the machine's file is untouched.
+    QFile machineFile(machine);
+    QVERIFY(machineFile.open(QIODevice::ReadOnly));
+    const QByteArray machineBefore = machineFile.readAll();
+    machineFile.close();
+    QCOMPARE(runConfig({"set", "--user", "CAIXA3"})->exitCode(), 0);
+    loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.location, QStringLiteral("servidor:C:\\Dados\\LOJA.FDB"));
+    QCOMPARE(loaded.locationFrom, machine);
+    QCOMPARE(loaded.user, QStringLiteral("CAIXA3"));
+
+    // The password is each user's own: never for all of them.
+    QCOMPARE(runConfig({"set", "--all-users", "--password-stdin"}, "senha\n")->exitCode(), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("cofre de credenciais de cada usuário")), qPrintable(m_output));
+    QVERIFY(machineFile.open(QIODevice::ReadOnly));
+    QCOMPARE(machineFile.readAll(), machineBefore);
+    machineFile.close();
+    QFile::remove(machine);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -4,49 +4,92 @@
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/Secret.h"
 #include "db/firebird/ServerAddress.h"
+#include "db/settings/IniValue.h"
 #include "db/settings/PasswordStore.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QSettings>
 
 namespace {
 
-QSettings openIni()
+// The machine's files, in the order they count: on Linux each folder of
+// XDG_CONFIG_DIRS (/etc/xdg when unset), as the XDG rules have it.
+QStringList machineIniPaths()
 {
+#ifdef Q_OS_WIN
+    return {QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("gondola"), QStringLiteral("gondola"))
+                .fileName()};
+#else
+    QStringList paths;
+    for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            paths << QDir::cleanPath(dir) + QStringLiteral("/gondola/gondola.ini");
+    if (paths.isEmpty())
+        paths << QStringLiteral("/etc/xdg/gondola/gondola.ini");
+    return paths;
+#endif
+}
+
+QSettings openIni(SettingsScope scope)
+{
+    if (scope == SettingsScope::AllUsers)
+        return QSettings(machineIniPaths().constFirst(), QSettings::IniFormat);
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("gondola"), QStringLiteral("gondola"));
 }
 
-const QString kLocationKey = QStringLiteral("database/location");
-const QString kUserKey = QStringLiteral("database/user");
-const QString kRoleKey = QStringLiteral("database/role");
+const QString kSection = QStringLiteral("database");
+const QString kLocationKey = QStringLiteral("location");
+const QString kUserKey = QStringLiteral("user");
+const QString kRoleKey = QStringLiteral("role");
 
 } // namespace
 
 ConnectionSettings ConnectionSettings::load()
 {
-    QSettings ini = openIni();
+    const QStringList files = QStringList{iniPath(SettingsScope::User)} + machineIniPaths();
+    auto read = [&](const QString& key, QString& value, QString& from) {
+        for (const QString& file : files) {
+            if (std::optional<IniValue> found = readIniValue(file, kSection, key)) {
+                value = found->text;
+                from = file;
+                return;
+            }
+        }
+    };
     ConnectionSettings settings;
-    settings.location = ini.value(kLocationKey).toString();
-    settings.user = ini.value(kUserKey).toString();
-    settings.role = ini.value(kRoleKey).toString();
+    read(kLocationKey, settings.location, settings.locationFrom);
+    read(kUserKey, settings.user, settings.userFrom);
+    read(kRoleKey, settings.role, settings.roleFrom);
     return settings;
 }
 
-void ConnectionSettings::save() const
+void ConnectionSettings::save(SettingsScope scope, int fields) const
 {
-    QSettings ini = openIni();
-    ini.setValue(kLocationKey, location);
-    ini.setValue(kUserKey, user);
-    if (role.isEmpty())
-        ini.remove(kRoleKey);
-    else
-        ini.setValue(kRoleKey, role);
+    QSettings ini = openIni(scope);
+    const QString file = ini.fileName();
+    auto write = [&](int field, const QString& key, const QString& value) {
+        const QString path = kSection + QLatin1Char('/') + key;
+        if (fields & field) {
+            if (field == Role && value.isEmpty())
+                ini.remove(path);
+            else
+                ini.setValue(path, value);
+        } else if (std::optional<IniValue> kept = readIniValue(file, kSection, key)) {
+            // QSettings would write back what it read: a value a person wrote
+            // with lone backslashes goes back as this reader takes it.
+            ini.setValue(path, kept->text);
+        }
+    };
+    write(Location, kLocationKey, location);
+    write(User, kUserKey, user);
+    write(Role, kRoleKey, role);
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw DatabaseError(QStringLiteral("Não foi possível gravar as configurações em %1.").arg(ini.fileName()));
 }
 
-QString ConnectionSettings::iniPath() { return openIni().fileName(); }
+QString ConnectionSettings::iniPath(SettingsScope scope) { return openIni(scope).fileName(); }
 
 bool ConnectionSettings::hasPassword() const { return PasswordStore::read(passwordKey()).has_value(); }
 

@@ -5,9 +5,15 @@
 #include <QString>
 #include <QStringList>
 
-// The deployment settings of the connection: location and user in
-// gondola.ini in the user's configuration folder, the password in the
-// credential store under passwordKey().
+// The gondola.ini files: the user's own, and the machine's, for every user
+// of the station (an administrator's: %ProgramData%\gondola on Windows; on
+// Linux gondola/ in each folder of XDG_CONFIG_DIRS, /etc/xdg by default,
+// written in the first). A value in the user's file wins.
+enum class SettingsScope { User, AllUsers };
+
+// The deployment settings of the connection: location, user and role in
+// the gondola.ini files, the password in the user's credential store under
+// passwordKey().
 class ConnectionSettings {
 public:
     QString location;
@@ -15,12 +21,20 @@ public:
     // The SQL role the connection takes, whose rights then count; empty:
     // none, only the user's own and PUBLIC's.
     QString role;
+    // The file each value was read from; empty when none sets it.
+    QString locationFrom;
+    QString userFrom;
+    QString roleFrom;
 
-    // The values as they are now on disk (empty when not set).
+    enum Field { Location = 1, User = 2, Role = 4, AllFields = 7 };
+
+    // The values as they are now on disk (empty when not set). Throws
+    // DatabaseError when a file holds a line it cannot read as written.
     static ConnectionSettings load();
-    // Writes location, user and role; the password goes through storePassword.
-    void save() const;
-    static QString iniPath();
+    // Writes the fields named into the file of the scope (an empty role is
+    // taken out of it); the password goes through storePassword.
+    void save(SettingsScope scope = SettingsScope::User, int fields = AllFields) const;
+    static QString iniPath(SettingsScope scope = SettingsScope::User);
 
     QString passwordKey() const { return user + QLatin1Char('@') + location; }
     // Throws DatabaseError when the credential store fails.
