@@ -78,6 +78,9 @@ QString currentRole(TIBDatabase& database, TIBTransaction& transaction)
 QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction)
 {
     TIBQuery q(&database, &transaction);
+    q.SQL.Add(QStringLiteral("select CURRENT_USER from RDB$DATABASE"));
+    q.Open();
+    const QString user = q.Fields(0).AsString().trimmed();
     QStringList problems;
     for (const Need& need : kNeeds) {
         const QString table = QString::fromLatin1(need.table);
@@ -91,8 +94,9 @@ QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction
                 problems << QStringLiteral("Coluna %1.%2 não encontrada.").arg(table, column);
         for (const QString& privilege : need.privileges)
             if (!mayUse(q, table, privilege))
-                problems << QStringLiteral("O usuário não tem permissão de %1 na tabela %2.")
-                                .arg(privilegeName(privilege), table);
+                problems << QStringLiteral("O usuário não tem permissão de %1 na tabela %2: conceda-a com "
+                                           "GRANT %1 ON %2 TO %3.")
+                                .arg(privilegeName(privilege), table, user);
     }
     return problems;
 }

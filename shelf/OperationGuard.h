@@ -2,12 +2,13 @@
 
 #include "db/components/TIBDatabase.h"
 #include "db/firebird/DatabaseError.h"
+#include "shelf/ClerkMessage.h"
 #include "shelf/EntryWindow.h"
 
 #include <exception>
 
 // The one guard around an operation's database work: any failure is shown
-// as "Erro :" and its message, and the focus goes back to the barcode field.
+// as "Erro :" and its message (clerkMessage), and the focus goes back to the barcode field.
 // The connection is closed before the box, as the next operation would
 // close it first: an operator who leaves the box open for hours must not
 // hold a transaction on the store's server. Nothing may escape into the
@@ -20,7 +21,7 @@ void runGuarded(EntryWindow& window, TIBDatabase& database, Work&& work)
         work();
         return;
     } catch (const DatabaseError& error) {
-        message = error.message();
+        message = clerkMessage(error);
     } catch (const std::exception& error) {
         message = QString::fromLocal8Bit(error.what());
     } catch (...) {

@@ -94,12 +94,12 @@ void TestConfigCheck::check_data()
     QTest::newRow("clerk may read but not insert")
         << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK; "
            "grant select on GONDOLAS to GONDOLA_CLERK;" << true
-        << QStringList{"O usuário não tem permissão de INSERT na tabela GONDOLAS."};
+        << QStringList{"O usuário não tem permissão de INSERT na tabela GONDOLAS: conceda-a com GRANT INSERT ON GONDOLAS TO GONDOLA_CLERK."};
     // The addition counts the product's rows before it inserts.
     QTest::newRow("clerk may insert but not count")
         << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK; "
            "grant insert on GONDOLAS to GONDOLA_CLERK;"
-        << true << QStringList{"O usuário não tem permissão de SELECT na tabela GONDOLAS."};
+        << true << QStringList{"O usuário não tem permissão de SELECT na tabela GONDOLAS: conceda-a com GRANT SELECT ON GONDOLAS TO GONDOLA_CLERK."};
     QTest::newRow("clerk with every right")
         << "grant select on barras to GONDOLA_CLERK; grant select on produtos to GONDOLA_CLERK; "
            "grant select, insert on GONDOLAS to GONDOLA_CLERK;"
@@ -109,10 +109,10 @@ void TestConfigCheck::check_data()
            "grant select, insert on GONDOLAS to PUBLIC;"
         << true << QStringList{};
     QTest::newRow("clerk with nothing") << "" << true
-                                        << QStringList{"O usuário não tem permissão de SELECT na tabela BARRAS.",
-                                                       "O usuário não tem permissão de SELECT na tabela PRODUTOS.",
-                                                       "O usuário não tem permissão de SELECT na tabela GONDOLAS.",
-                                                       "O usuário não tem permissão de INSERT na tabela GONDOLAS."};
+                                        << QStringList{"O usuário não tem permissão de SELECT na tabela BARRAS: conceda-a com GRANT SELECT ON BARRAS TO GONDOLA_CLERK.",
+                                                       "O usuário não tem permissão de SELECT na tabela PRODUTOS: conceda-a com GRANT SELECT ON PRODUTOS TO GONDOLA_CLERK.",
+                                                       "O usuário não tem permissão de SELECT na tabela GONDOLAS: conceda-a com GRANT SELECT ON GONDOLAS TO GONDOLA_CLERK.",
+                                                       "O usuário não tem permissão de INSERT na tabela GONDOLAS: conceda-a com GRANT INSERT ON GONDOLAS TO GONDOLA_CLERK."};
     if (TestServer::majorVersion() >= 4)
         QTest::newRow("Firebird 4 types in the tables")
             << "alter table produtos add PRD_CUSTO DECFLOAT(16); alter table produtos add PRD_EAN NUMERIC(38,0); "
@@ -311,7 +311,7 @@ void TestConfigCheck::rightsThroughARole()
     QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::clerkUser(), "--password-stdin"},
                        TestServer::clerkPassword().toUtf8() + "\n"), 0);
     QCOMPARE(runConfig({"check"}), 1);
-    QVERIFY2(m_output.contains(QStringLiteral("O usuário não tem permissão de SELECT na tabela BARRAS.")), qPrintable(m_output));
+    QVERIFY2(m_output.contains(QStringLiteral("O usuário não tem permissão de SELECT na tabela BARRAS: conceda-a com GRANT SELECT ON BARRAS TO GONDOLA_CLERK.")), qPrintable(m_output));
 
     QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"}), 0);
     QCOMPARE(runConfig({"show"}), 0);

@@ -14,6 +14,7 @@
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
 
+#include <QProcess>
 #include <QtTest>
 #include <ctime>
 #include <memory>
@@ -42,6 +43,7 @@ private slots:
     void codeThatIsNotAnInteger();
     void connectionFailures_data();
     void connectionFailures();
+    void databaseShutDownForMaintenance();
     void columnsWidenedWhileTheWindowRuns_data();
     void columnsWidenedWhileTheWindowRuns();
     void noConnectionWhileAnErrorIsShown_data();
@@ -402,7 +404,10 @@ void TestScanCycle::rowHeldByAnotherStationIsWaitedForBoundedly()
              qPrintable(QString::number(waited)));
     QCOMPARE(m_window.messages.size(), 1);
     QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
-    // The server's own message, as it comes: the key the other row holds.
+    // What happened, in Portuguese, then the server's own message, as it
+    // comes: the key the other row holds.
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :O banco recusou a linha porque ela repete uma chave única")),
+             qPrintable(m_window.messages.first()));
     QVERIFY2(m_window.messages.first().contains(QStringLiteral("UQ_GONDOLAS_PRODUTO")), qPrintable(m_window.messages.first()));
     QCOMPARE(m_window.code, QStringLiteral("101"));
     QVERIFY(m_window.log.isEmpty());
@@ -455,19 +460,27 @@ void TestScanCycle::codeThatIsNotAnInteger()
 
 void TestScanCycle::connectionFailures_data()
 {
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("wrong password") << "senha-errada" << "Your user name and password are not defined";
-    QTest::newRow("missing database") << "" << "I/O error";
+    QTest::addColumn<QString>("password");   // "-": none stored; "": another location
+    QTest::addColumn<QString>("location");   // with "": the database's
+    QTest::addColumn<QStringList>("expected");   // in this order
+    const QString refused = QStringLiteral("O servidor recusou o usuário e a senha guardados para GONDOLA_TEST@");
+    const QString how = QStringLiteral("gondola-config set --password-stdin");
+    const QString serverSaid = QStringLiteral("Your user name and password are not defined");
+    QTest::newRow("wrong password") << "senha-errada" << "" << QStringList{refused, how, serverSaid};
+    QTest::newRow("missing database") << "" << TestServer::address() + ":/nao/existe/LOJA.FDB" << QStringList{"I/O error"};
     // Sent as the server's tools send it (UTF-8); the server refuses it as wrong.
-    QTest::newRow("stored password outside WIN1252") << "senhał-segredo" << "Your user name and password are not defined";
-    QTest::newRow("no password stored") << "-" << "Não há senha guardada para GONDOLA_TEST@";
+    QTest::newRow("stored password outside WIN1252") << "senhał-segredo" << "" << QStringList{refused, serverSaid};
+    QTest::newRow("no password stored") << "-" << "" << QStringList{"Não há senha guardada para GONDOLA_TEST@"};
+    // A port where no server listens: the host answers, Firebird does not.
+    QTest::newRow("server stopped") << "" << "127.0.0.1/1:/dados/LOJA.FDB"
+                                    << QStringList{"O servidor do banco de dados não atendeu", "Unable to complete network request"};
 }
 
 void TestScanCycle::connectionFailures()
 {
     QFETCH(QString, password);
-    QFETCH(QString, expected);
+    QFETCH(QString, location);
+    QFETCH(QStringList, expected);
     std::unique_ptr<TestSettingsScope> scope;
     if (password == QLatin1String("-")) {
         scope = std::make_unique<TestSettingsScope>(*m_db);
@@ -476,20 +489,52 @@ void TestScanCycle::connectionFailures()
         scope = std::make_unique<TestSettingsScope>(*m_db, password);
     } else {
         ConnectionSettings settings = ConnectionSettings::load();
-        settings.location = TestServer::address() + QStringLiteral(":/nao/existe/LOJA.FDB");
+        settings.location = location;
         settings.save();
         settings.storePassword(TestServer::password());
     }
     scan(QStringLiteral("7891000100103"));
     QCOMPARE(m_window.messages.size(), 1);
-    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));
-    QVERIFY2(m_window.messages.first().contains(expected), qPrintable(m_window.messages.first()));
+    const QString message = m_window.messages.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Erro :") + expected.first()), qPrintable(message));
+    qsizetype at = 0;
+    for (const QString& part : expected) {
+        at = message.indexOf(part, at);
+        QVERIFY2(at >= 0, qPrintable(part + QStringLiteral(" | ") + message));
+    }
     // Not one character of the password is shown.
     for (const char* secret : {"senha-errada", "ł", "segredo"})
         QVERIFY2(!m_window.messages.first().contains(QString::fromUtf8(secret)), qPrintable(m_window.messages.first()));
     QVERIFY(m_window.focusOnBarcode);
     QCOMPARE(m_window.code, QString());
     QCOMPARE(m_window.price, QStringLiteral("0"));
+}
+
+// A store's administrator takes the database down for a backup or a sweep:
+// the clerk is told so in Portuguese first, and scans again once it is up.
+void TestScanCycle::databaseShutDownForMaintenance()
+{
+#ifdef Q_OS_WIN
+    QSKIP("gfix is the Linux server's tool; the Windows suite has none to run");
+#endif
+    const auto gfix = [&](const QStringList& args) {
+        QProcess tool;
+        tool.start(QStringLiteral("gfix"), args + QStringList{"-user", TestServer::user(), "-password",
+                                                              TestServer::password(), m_db->location()});
+        QVERIFY(tool.waitForFinished(30000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    };
+    gfix({"-shut", "full", "-force", "0"});
+    scan(QStringLiteral("7891000100103"));
+    gfix({"-online", "normal"});
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :O banco de dados da loja está fechado para manutenção.")),
+             qPrintable(m_window.messages.first()));
+    QVERIFY2(m_window.messages.first().contains(QStringLiteral("shutdown")), qPrintable(m_window.messages.first()));
+    m_window.messages.clear();
+    scan(QStringLiteral("7891000100103"));
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_window.code, QStringLiteral("101"));
 }
 
 void TestScanCycle::columnsWidenedWhileTheWindowRuns_data()

@@ -150,8 +150,16 @@ QString ConnectionSettings::noPasswordStored() const
 
 DatabaseError ConnectionSettings::explainConnectFailure(const DatabaseError& error, bool passwordStored) const
 {
-    if (passwordStored || error.code() != isc_login)
+    if (error.code() != isc_login)
         return error;
+    if (passwordStored)
+        return DatabaseError(QStringLiteral("O servidor recusou o usuário e a senha guardados para %1: a senha pode ter "
+                                            "mudado no servidor, ou o usuário pode não existir mais (o servidor não "
+                                            "diz qual dos dois). Guarde a senha atual com: gondola-config "
+                                            "set --password-stdin; se for o usuário, peça-o ao administrador do banco. "
+                                            "O servidor disse: %2")
+                                 .arg(passwordKey(), error.message()),
+                             error.code(), error.sqlState());
     return DatabaseError(QStringLiteral("Não há senha guardada para %1, e o servidor recusou a conexão sem senha (%2). "
                                         "Guarde-a com: gondola-config set --password-stdin")
                              .arg(passwordKey(), error.message()),

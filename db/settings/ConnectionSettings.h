@@ -49,7 +49,9 @@ public:
     // location or user is missing, or the store fails.
     QStringList connectionParams(bool* passwordStored = nullptr) const;
     // What the operator reads of a failed connect: the server's refusal of
-    // a login made without a password says that none is stored.
+    // a login says, in Portuguese, that none is stored, or that the one
+    // stored was refused and how to store the current one; the server's
+    // own text follows.
     DatabaseError explainConnectFailure(const DatabaseError& error, bool passwordStored) const;
     // The warning for a connection that goes without a password.
     QString noPasswordStored() const;

@@ -1,0 +1,35 @@
+#include "shelf/ClerkMessage.h"
+
+#include "db/firebird/DatabaseError.h"
+#include "db/firebird/FirebirdApi.h"
+
+#include <QString>
+
+QString clerkMessage(const DatabaseError& error)
+{
+    QString said;
+    switch (error.code()) {
+    case isc_network_error:
+        said = QStringLiteral("O servidor do banco de dados não atendeu: o serviço do Firebird pode estar parado. "
+                              "Avise o responsável pelo servidor e tente de novo depois.");
+        break;
+    case isc_shutdown:
+    case isc_shutinprog:
+        said = QStringLiteral("O banco de dados da loja está fechado para manutenção. Tente de novo quando ele "
+                              "for reaberto.");
+        break;
+    case isc_lock_conflict:
+    case isc_deadlock:
+    case isc_update_conflict:
+        said = QStringLiteral("Outra estação está gravando o mesmo dado agora. Tente de novo em alguns segundos.");
+        break;
+    case isc_unique_key_violation:
+    case isc_no_dup:
+        said = QStringLiteral("O banco recusou a linha porque ela repete uma chave única: outra estação pode estar "
+                              "incluindo o mesmo produto. Tente de novo em alguns segundos.");
+        break;
+    default:
+        return error.message();
+    }
+    return said + QLatin1Char(' ') + error.message();
+}
