@@ -71,6 +71,8 @@ int checkCommand()
             trialLines << QStringLiteral("Aviso: a inclusão de teste não foi feita: ") + trial.text;
         else {
             trialAdded = true;
+            if (!trial.warning.isEmpty())
+                trialLines << trial.warning;
             trialLines << QStringLiteral("Inclusão de teste: o produto %1 foi incluído em GONDOLAS e a inclusão foi "
                                          "desfeita; nada ficou gravado, exceto o valor de um gerador que um gatilho "
                                          "tenha usado.")

@@ -12,6 +12,9 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 // A product the clerks could scan that is not on the list: its row clashes
@@ -21,20 +24,34 @@ struct Candidate {
     double price = 0;
 };
 
-std::optional<Candidate> productNotListed(ShelfComponents& c)
+// Two such products, the lowest codes first: a refusal of the first that
+// may depend on its row is tried on the second. The query keeps only its
+// current row: one query each.
+std::vector<Candidate> productsNotListed(ShelfComponents& c)
 {
     TIBQuery& q = c.IBQuery1;
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add(QStringLiteral("select first 1 b.PRD_CODIGO, b.PRD_VENDA from barras a join produtos b on b.PRD_CODIGO "
-                             "= a.PRD_CODIGO where b.PRD_VENDA > 0 and not exists (select 1 from GONDOLAS g where "
-                             "g.GON_PRDCODIGO = b.PRD_CODIGO)"));
-    q.Open();
-    if (q.RecordCount() == 0)
-        return std::nullopt;
-    return Candidate{q.FieldByName(QStringLiteral("PRD_CODIGO")).AsString(),
-                     q.FieldByName(QStringLiteral("PRD_VENDA")).AsFloat()};
+    std::vector<Candidate> found;
+    for (int skip = 0; skip < 2; ++skip) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(QStringLiteral("select first 1 skip %1 b.PRD_CODIGO, b.PRD_VENDA from produtos b where b.PRD_VENDA "
+                                 "> 0 and exists (select 1 from barras a where a.PRD_CODIGO = b.PRD_CODIGO) and not "
+                                 "exists (select 1 from GONDOLAS g where g.GON_PRDCODIGO = b.PRD_CODIGO) order by "
+                                 "b.PRD_CODIGO")
+                      .arg(skip));
+        q.Open();
+        if (q.RecordCount() == 0)
+            break;
+        found.push_back({q.FieldByName(QStringLiteral("PRD_CODIGO")).AsString(),
+                         q.FieldByName(QStringLiteral("PRD_VENDA")).AsFloat()});
+    }
+    return found;
 }
+
+TrialOutcome refused(const QString& text) { return {TrialOutcome::Result::Refused, text, QString()}; }
+TrialOutcome notTried(const QString& text) { return {TrialOutcome::Result::NotTried, text, QString()}; }
+
+QString oneLine(const DatabaseError& error) { return QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
 // The right the server named, as the GRANT that gives it.
 QString grantFor(const QString& message, const QString& user)
@@ -48,42 +65,44 @@ QString grantFor(const QString& message, const QString& user)
     return QStringLiteral("conceda-a com GRANT %1 ON %2 TO %3").arg(m.captured(1), object, user);
 }
 
-// What a failed addition says to whoever deploys: the cause, then the fix.
-TrialOutcome refusal(const DatabaseError& error, const QString& user)
+// What a failed addition says to whoever deploys: the fix, then the cause.
+QString fixFor(const DatabaseError& error, const QString& user)
 {
-    const QString server = QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QString fix;
     switch (error.code()) {
     case isc_no_priv:
-        fix = QStringLiteral("falta uma permissão (talvez a um gatilho de GONDOLAS): %1.").arg(grantFor(server, user));
-        break;
+        return QStringLiteral("falta uma permissão (talvez a um gatilho de GONDOLAS): %1.")
+            .arg(grantFor(oneLine(error), user));
     case isc_read_only_database:
-        fix = QStringLiteral("o banco de dados está somente para leitura: torne-o gravável (gfix -mode read_write).");
-        break;
+        return QStringLiteral("o banco de dados está somente para leitura: torne-o gravável (gfix -mode read_write).");
     case isc_check_constraint:
-        fix = QStringLiteral("uma restrição CHECK de GONDOLAS recusa a linha que o Gôndola grava (GON_TIPO \"N\", "
-                             "DIG_USUARIO \"DIGIADM\", DIG_ESTACAO \"SERVIDOR\"): ajuste a restrição.");
-        break;
+        return QStringLiteral("uma restrição CHECK de GONDOLAS recusa a linha que o Gôndola grava (GON_TIPO \"N\", "
+                              "DIG_USUARIO \"DIGIADM\", DIG_ESTACAO \"SERVIDOR\"): ajuste a restrição.");
     case isc_foreign_key:
-        fix = QStringLiteral("uma chave estrangeira de GONDOLAS recusa a linha: ajuste a chave.");
-        break;
+        return QStringLiteral("uma chave estrangeira de GONDOLAS recusa a linha: ajuste a chave.");
     case isc_not_valid:
-        fix = QStringLiteral("uma coluna de GONDOLAS recusa o valor gravado: ajuste a coluna ou o seu domínio.");
-        break;
+        return QStringLiteral("uma coluna de GONDOLAS recusa o valor gravado: ajuste a coluna ou o seu domínio.");
     case isc_except:
-        fix = QStringLiteral("um gatilho de GONDOLAS levanta uma exceção para a linha do Gôndola.");
-        break;
+        return QStringLiteral("um gatilho de GONDOLAS levanta uma exceção para a linha do Gôndola.");
     default:
-        fix = QStringLiteral("corrija a causa que o servidor aponta.");
-        break;
+        return QStringLiteral("corrija a causa que o servidor aponta.");
     }
-    return {TrialOutcome::Result::Refused,
-            QStringLiteral("Uma inclusão de teste em GONDOLAS falhou, e toda inclusão da janela falharia assim: %1 "
-                           "Causa: %2")
-                .arg(fix, server)};
+}
+
+// A trigger's exception, a CHECK, a foreign key or a domain may refuse one
+// product's row and take another's; a right, a read-only database or a
+// generator's USAGE refuse every row alike.
+bool mayDependOnTheRow(long code)
+{
+    return code == isc_except || code == isc_check_constraint || code == isc_foreign_key || code == isc_not_valid;
 }
 
 bool heldByAnotherStation(long code) { return code == isc_lock_conflict || code == isc_deadlock; }
+
+void endQuietly(ShelfComponents& c)
+{
+    c.IBTransaction1.endQuietly();
+    c.IBDatabase1.Close();
+}
 
 } // namespace
 
@@ -94,24 +113,59 @@ TrialOutcome tryTheAddition()
     c.IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
     c.IBTransaction1.DefaultAction = TTransactionAction::TARollback;
     QString user;
+    std::vector<Candidate> candidates;
     try {
         user = ConnectionSettings::load().user;
         connectFresh(c);
-        const std::optional<Candidate> candidate = productNotListed(c);
-        if (!candidate) {
-            c.IBDatabase1.Close();
-            return {TrialOutcome::Result::NotTried,
-                    QStringLiteral("não há produto com código de barras e preço fora da lista para a inclusão de teste.")};
-        }
-        writeShelfRow(c, candidate->code, candidate->price);
-        c.IBTransaction1.Rollback();
-        c.IBDatabase1.Close();
-        return {TrialOutcome::Result::Added, candidate->code};
+        candidates = productsNotListed(c);
     } catch (const DatabaseError& error) {
-        c.IBDatabase1.Close();
-        if (heldByAnotherStation(error.code()))
-            return {TrialOutcome::Result::NotTried,
-                    QStringLiteral("outra estação está incluindo o mesmo produto agora; rode de novo.")};
-        return refusal(error, user);
+        endQuietly(c);
+        return refused(QStringLiteral("A inclusão de teste não pôde começar: ") + oneLine(error));
     }
+    if (candidates.empty()) {
+        endQuietly(c);
+        return notTried(
+            QStringLiteral("não há produto com código de barras e preço fora da lista para a inclusão de teste."));
+    }
+    std::optional<DatabaseError> firstRefusal;
+    for (const Candidate& candidate : candidates) {
+        try {
+            writeShelfRow(c, candidate.code, candidate.price);
+            c.IBTransaction1.Rollback();
+            c.IBDatabase1.Close();
+            TrialOutcome added{TrialOutcome::Result::Added, candidate.code, QString()};
+            if (firstRefusal)
+                added.warning = QStringLiteral("Aviso: na inclusão de teste, GONDOLAS recusou o produto %1 e aceitou o "
+                                               "produto %2: a recusa depende do produto, e produtos como o %1 não irão "
+                                               "para a lista. %3 Causa: %4")
+                                    .arg(candidates.front().code, candidate.code, fixFor(*firstRefusal, user),
+                                         oneLine(*firstRefusal));
+            return added;
+        } catch (const DatabaseError& error) {
+            endQuietly(c);
+            if (heldByAnotherStation(error.code()))
+                return notTried(QStringLiteral("outra estação está incluindo o mesmo produto agora; rode de novo."));
+            if (firstRefusal || !mayDependOnTheRow(error.code()) || candidates.size() < 2) {
+                const DatabaseError& first = firstRefusal ? *firstRefusal : error;
+                QString what = QStringLiteral("Uma inclusão de teste em GONDOLAS falhou, e toda inclusão da janela "
+                                              "falharia assim:");
+                if (firstRefusal)
+                    what = QStringLiteral("As inclusões de teste dos produtos %1 e %2 em GONDOLAS falharam, e outras "
+                                          "podem falhar assim:").arg(candidates.front().code, candidate.code);
+                else if (mayDependOnTheRow(error.code()))
+                    what = QStringLiteral("A inclusão de teste do produto %1 em GONDOLAS falhou (não há outro produto "
+                                          "para tentar):").arg(candidate.code);
+                return refused(QStringLiteral("%1 %2 Causa: %3").arg(what, fixFor(first, user), oneLine(first)));
+            }
+            firstRefusal = error;
+            try {
+                connectFresh(c);
+            } catch (const DatabaseError& again) {
+                endQuietly(c);
+                return refused(QStringLiteral("A inclusão de teste não pôde continuar: ") + oneLine(again));
+            }
+        }
+    }
+    endQuietly(c);
+    return notTried(QStringLiteral("nenhum produto pôde ser tentado."));
 }

@@ -336,6 +336,7 @@ void TestConfigCheck::trialAddition_data()
 {
     QTest::addColumn<QString>("change");   // on retail.sql, as the owner
     QTest::addColumn<QStringList>("error");   // the parts of the one error line; none: a clean run
+    QTest::addColumn<QString>("warning");   // the start of the trial's own warning; empty: none
     // The clerk has exactly the rights the README names.
     const QString clerkRights = QStringLiteral("grant select on barras to GONDOLA_CLERK; grant select on produtos to "
                                                "GONDOLA_CLERK; grant select, insert on GONDOLAS to GONDOLA_CLERK;");
@@ -349,24 +350,39 @@ void TestConfigCheck::trialAddition_data()
     QTest::newRow("an id from a generator, no USAGE")
         << clerkRights + idByGenerator
         << QStringList{"falta uma permissão", "GRANT USAGE ON GENERATOR GEN_GONDOLAS TO GONDOLA_CLERK",
-                       "no permission for USAGE access to GENERATOR GEN_GONDOLAS"};
+                       "no permission for USAGE access to GENERATOR GEN_GONDOLAS"} << QString();
     QTest::newRow("an id from a generator, USAGE granted")
         << clerkRights + idByGenerator + QStringLiteral("grant usage on generator GEN_GONDOLAS to GONDOLA_CLERK;")
-        << QStringList{};
+        << QStringList{} << QString();
     QTest::newRow("an audit trigger writes where the clerk may not")
-        << clerkRights + audit << QStringList{"GRANT INSERT ON AUDITORIA TO GONDOLA_CLERK"};
+        << clerkRights + audit << QStringList{"GRANT INSERT ON AUDITORIA TO GONDOLA_CLERK"} << QString();
     QTest::newRow("an audit trigger, INSERT granted")
-        << clerkRights + audit + QStringLiteral("grant insert on AUDITORIA to GONDOLA_CLERK;") << QStringList{};
+        << clerkRights + audit + QStringLiteral("grant insert on AUDITORIA to GONDOLA_CLERK;") << QStringList{} << QString();
     QTest::newRow("a CHECK the row fails")
         << clerkRights + QStringLiteral("alter table GONDOLAS add constraint CK_TIPO check (GON_TIPO in ('P','G','E'));")
-        << QStringList{"restrição CHECK", "Operation violates CHECK constraint"};
+        << QStringList{"restrição CHECK", "Operation violates CHECK constraint"} << QString();
     QTest::newRow("a foreign key the row passes")
         << clerkRights + QStringLiteral("grant references on produtos to GONDOLA_CLERK; alter table GONDOLAS add "
                                         "constraint FK_PRODUTO foreign key (GON_PRDCODIGO) references produtos;")
-        << QStringList{};
+        << QStringList{} << QString();
+    // A trigger that refuses some products only: the second product tried
+    // shows the refusal depends on the row, not on every addition.
+    const QString refuseWhen = QStringLiteral(
+        "create exception EX_FORA_DE_LINHA 'Produto fora de linha'; set term ^ ; create trigger TG_GONDOLAS_LINHA for "
+        "GONDOLAS before insert as begin if (%1) then exception EX_FORA_DE_LINHA; end^ set term ; ^ "
+        "grant usage on exception EX_FORA_DE_LINHA to GONDOLA_CLERK;");
+    QTest::newRow("a trigger refuses one product")
+        << clerkRights + refuseWhen.arg(QStringLiteral("new.GON_PRDCODIGO = 101")) << QStringList{}
+        << QStringLiteral("Aviso: na inclusão de teste, GONDOLAS recusou o produto 101 e aceitou o produto 102: a recusa "
+                          "depende do produto");
+    QTest::newRow("a trigger refuses every product")
+        << clerkRights + refuseWhen.arg(QStringLiteral("1 = 1"))
+        << QStringList{"As inclusões de teste dos produtos 101 e 102 em GONDOLAS falharam", "EX_FORA_DE_LINHA",
+                       "Produto fora de linha"}
+        << QString();
 #ifndef Q_OS_WIN
     QTest::newRow("a read-only database") << clerkRights + QStringLiteral("-- read only")
-                                          << QStringList{"somente para leitura", "gfix -mode read_write"};
+                                          << QStringList{"somente para leitura", "gfix -mode read_write"} << QString();
 #endif
 }
 
@@ -377,6 +393,7 @@ void TestConfigCheck::trialAddition()
 {
     QFETCH(QString, change);
     QFETCH(QStringList, error);
+    QFETCH(QString, warning);
     TestDatabase db(QStringLiteral("retail.sql"));
     db.run(change + QStringLiteral(" commit;"));
     const bool readOnly = change.endsWith(QLatin1String("-- read only"));
@@ -398,6 +415,10 @@ void TestConfigCheck::trialAddition()
         QCOMPARE(exitCode, 0);
         QCOMPARE(report.errors, QStringList{});
         QCOMPARE(report.trial.size(), 1);
+        const qsizetype warned = std::count_if(report.warnings.begin(), report.warnings.end(), [&](const QString& line) {
+            return !warning.isEmpty() && line.startsWith(warning);
+        });
+        QVERIFY2(warned == (warning.isEmpty() ? 0 : 1), qPrintable(m_output));
         QVERIFY2(m_output.trimmed().section(QLatin1Char('\n'), -1).startsWith(QStringLiteral("Tudo certo")),
                  qPrintable(m_output));
     } else {
