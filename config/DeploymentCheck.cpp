@@ -156,6 +156,51 @@ void checkRequiredColumns(TIBQuery& q, const QStringList& filled, bool beforeIns
     }
 }
 
+// The connection reads text in WIN1252: a description of a product with a
+// barcode that holds a character WIN1252 has not (中, ✓, ő in a UTF8
+// database) fails every lookup of that product. The server tries each one
+// itself; a catalogue larger than the bound is read only that far.
+constexpr int kDescriptionsRead = 500000;
+
+void checkDescriptions(TIBQuery& q, DeploymentReport& report)
+{
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(QStringLiteral(
+        "execute block returns (bad_codes varchar(200), bad integer, seen integer) as "
+        "declare code type of column produtos.PRD_CODIGO; "
+        "declare description type of column produtos.PRD_DESCRICAO; "
+        "declare carried varchar(32765) character set WIN1252; "
+        "begin bad = 0; seen = 0; bad_codes = ''; "
+        "for select first %1 p.PRD_CODIGO, p.PRD_DESCRICAO from produtos p where exists (select 1 from barras b "
+        "where b.PRD_CODIGO = p.PRD_CODIGO) into code, description do begin "
+        "seen = seen + 1; "
+        "begin carried = description; when any do begin bad = bad + 1; "
+        "if (bad = 1) then bad_codes = code; else if (bad <= 5) then bad_codes = bad_codes || ', ' || code; end end "
+        "end suspend; end")
+                  .arg(kDescriptionsRead));
+    q.Open();
+    const int bad = q.Fields(1).AsInteger();
+    if (bad == 0)
+        return;
+    const int seen = q.Fields(2).AsInteger();
+    const QString read = seen >= kDescriptionsRead
+                             ? QStringLiteral("lidos os primeiros %1 produtos com código de barras, de um catálogo "
+                                              "maior").arg(seen)
+                             : QStringLiteral("lidos os %1 produtos com código de barras").arg(seen);
+    const QString codes = q.Fields(0).AsString();
+    if (bad == 1)
+        report.errors << QStringLiteral("O produto %1 tem na descrição um caractere que a conexão (WIN1252) não pode "
+                                        "levar (%2): a janela não consegue mostrá-lo nem incluí-lo na lista. Corrija "
+                                        "a descrição no cadastro.")
+                             .arg(codes, read);
+    else
+        report.errors << QStringLiteral("%1 produtos (%2%3) têm na descrição um caractere que a conexão (WIN1252) não "
+                                        "pode levar (%4): a janela não consegue mostrá-los nem incluí-los na lista. "
+                                        "Corrija essas descrições no cadastro.")
+                             .arg(QString::number(bad), bad > 5 ? QStringLiteral("entre eles ") : QString(), codes, read);
+}
+
 void checkSafety(TIBQuery& q, DeploymentReport& report)
 {
     const QString user = firstValue(q, QStringLiteral("select CURRENT_USER from RDB$DATABASE")).trimmed();
@@ -203,6 +248,13 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
     };
     const bool barras = present("BARRAS");
     const bool gondolas = present("GONDOLAS");
+    if (barras && present("PRODUTOS")) {
+        try {
+            checkDescriptions(q, report);
+        } catch (const DatabaseError&) {
+            // A column or right missing: reported already.
+        }
+    }
     const QString triggers = firstValue(q, QStringLiteral(
         "select cast(list(trim(RDB$TRIGGER_NAME), ', ') as varchar(8000)) from RDB$TRIGGERS where "
         "RDB$RELATION_NAME = 'GONDOLAS' and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));

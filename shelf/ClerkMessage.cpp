@@ -29,7 +29,13 @@ QString clerkMessage(const DatabaseError& error)
                               "incluindo o mesmo produto. Tente de novo em alguns segundos.");
         break;
     default:
-        return error.message();
+        // Only a product's text comes back to the window: its description.
+        if (error.code() == isc_arith_except && error.message().contains(QLatin1String("Cannot transliterate")))
+            said = QStringLiteral("A descrição deste produto tem um caractere que a conexão com o banco (WIN1252) não "
+                                  "pode levar: o produto não pode ser mostrado nem ir para a lista até que a descrição "
+                                  "seja corrigida no cadastro.");
+        else
+            return error.message();
     }
     return said + QLatin1Char(' ') + error.message();
 }

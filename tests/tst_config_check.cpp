@@ -46,6 +46,7 @@ private slots:
     void noPasswordStored();
     void deploymentFaults_data();
     void deploymentFaults();
+    void descriptionsTheConnectionCannotCarry();
     void rightsThroughARole();
     void trialAddition_data();
     void trialAddition();
@@ -298,6 +299,34 @@ void TestConfigCheck::deploymentFaults()
              qPrintable(report.figures.first()));
     // Read-only: nothing was written.
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from GONDOLAS;")), QStringLiteral("0"));
+}
+
+// In a UTF8 database, descriptions with characters WIN1252 has not: every
+// lookup of those products fails, and check names them.
+void TestConfigCheck::descriptionsTheConnectionCannotCarry()
+{
+    TestDatabase db(QStringLiteral("retail.sql"), TestDatabase::Engine::Server, 3, QStringLiteral("UTF8"));
+    // 中 and ✓, as UTF-8 bytes, whatever the script's own connection carries.
+    db.run(QStringLiteral("alter table GONDOLAS add constraint UQ_GONDOLAS unique (GON_PRDCODIGO); "
+                          "update produtos set PRD_DESCRICAO = 'Chá ' || _UTF8 x'E4B8AD' where PRD_CODIGO = 101; "
+                          "update produtos set PRD_DESCRICAO = 'Feito ' || _UTF8 x'E29C93' where PRD_CODIGO = 104; "
+                          "commit;"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user(), "--password-stdin"},
+                       TestServer::password().toUtf8() + "\n"), 0);
+    QCOMPARE(runConfig({"check"}), 1);
+    const Report report = split(m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1));
+    QCOMPARE(report.errors,
+             QStringList{QStringLiteral("2 produtos (101, 104) têm na descrição um caractere que a conexão (WIN1252) "
+                                        "não pode levar (lidos os 5 produtos com código de barras): a janela não "
+                                        "consegue mostrá-los nem incluí-los na lista. Corrija essas descrições no "
+                                        "cadastro.")});
+    QVERIFY2(!m_output.contains(QStringLiteral("Tudo certo")), qPrintable(m_output));
+
+    // Mended, check passes.
+    db.run(QStringLiteral("update produtos set PRD_DESCRICAO = 'Chá verde' where PRD_CODIGO = 101; "
+                          "update produtos set PRD_DESCRICAO = 'Feito' where PRD_CODIGO = 104; commit;"));
+    QCOMPARE(runConfig({"check"}), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("Tudo certo")), qPrintable(m_output));
 }
 
 // Stores grant the rights to a role, and the role to each clerk: they count

@@ -44,6 +44,7 @@ private slots:
     void connectionFailures_data();
     void connectionFailures();
     void databaseShutDownForMaintenance();
+    void descriptionTheConnectionCannotCarry();
     void columnsWidenedWhileTheWindowRuns_data();
     void columnsWidenedWhileTheWindowRuns();
     void noConnectionWhileAnErrorIsShown_data();
@@ -535,6 +536,26 @@ void TestScanCycle::databaseShutDownForMaintenance()
     scan(QStringLiteral("7891000100103"));
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(m_window.code, QStringLiteral("101"));
+}
+
+// A UTF8 database whose description holds 中: the clerk is told, in
+// Portuguese, why this product cannot be shown; the next product can.
+void TestScanCycle::descriptionTheConnectionCannotCarry()
+{
+    TestDatabase db(QStringLiteral("retail.sql"), TestDatabase::Engine::Server, 3, QStringLiteral("UTF8"));
+    db.run(QStringLiteral("update produtos set PRD_DESCRICAO = 'Chá ' || _UTF8 x'E4B8AD' where PRD_CODIGO = 101; commit;"));
+    TestSettingsScope settings(db);
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :A descrição deste produto tem um caractere que "
+                                                                 "a conexão com o banco (WIN1252) não pode levar")),
+             qPrintable(m_window.messages.first()));
+    QVERIFY2(m_window.messages.first().contains(QStringLiteral("Cannot transliterate")), qPrintable(m_window.messages.first()));
+    QCOMPARE(m_window.code, QString());
+    m_window.messages.clear();
+    scan(QStringLiteral("7891000400401"));
+    QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
+    QCOMPARE(m_window.code, QStringLiteral("104"));
 }
 
 void TestScanCycle::columnsWidenedWhileTheWindowRuns_data()
