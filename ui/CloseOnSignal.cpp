@@ -109,6 +109,99 @@ void closeOnTerminationSignals(QWidget& window)
     QObject::connect(notifier, &QObject::destroyed, [fd] { close(fd); });
 }
 
+#elif defined(Q_OS_WIN)
+#include <QGuiApplication>
+
+#include <windows.h>
+
+#include <thread>
+
+namespace {
+
+// Windows asks every top-level window before the session ends, and so does
+// the Restart Manager that an installer uses to replace files in use
+// (WM_QUERYENDSESSION with ENDSESSION_CLOSEAPP). While the window's thread
+// waits inside the Firebird client it cannot answer: this thread's own
+// hidden window hears the question, gives the wait up, and the window's
+// thread is back in its loop to take the question itself.
+// A wait the socket's shutdown does not wake (an attach under Wine's
+// Winsock, a silent server on some Windows) keeps the window's thread past
+// any answer: once the question came, the window has this long to take it
+// before the program ends as a closed session would end it. The server
+// rolls back what was not committed, and the next scan's count finds a
+// commit that did go through.
+constexpr UINT kAnswerMs = 3000;
+std::atomic<bool> g_windowAnswered{false};
+
+LRESULT CALLBACK sessionWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_QUERYENDSESSION) {
+        endSession();
+        SetTimer(window, 1, kAnswerMs, nullptr);
+        return TRUE;
+    }
+    if (message == WM_TIMER) {
+        KillTimer(window, 1);
+        if (!g_windowAnswered.load())
+            TerminateProcess(GetCurrentProcess(), 0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class SessionWatch : public QObject {
+public:
+    explicit SessionWatch(QObject* parent) : QObject(parent)
+    {
+        m_thread = std::thread([this] {
+            WNDCLASSW windowClass = {};
+            windowClass.lpfnWndProc = sessionWatchProc;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"GondolaSessionWatch";
+            RegisterClassW(&windowClass);
+            // A top-level window, never shown: a message-only one is not asked.
+            HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                          windowClass.hInstance, nullptr);
+            m_threadId = GetCurrentThreadId();
+            m_ready.store(true);
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+            if (window)
+                DestroyWindow(window);
+        });
+        while (!m_ready.load())
+            std::this_thread::yield();
+    }
+    ~SessionWatch() override
+    {
+        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_ready{false};
+    DWORD m_threadId = 0;
+};
+
+} // namespace
+
+void holdTerminationSignals() {}
+
+void closeOnTerminationSignals(QWidget& window)
+{
+    new SessionWatch(&window);
+    // The window's own answer to the question (Qt's commitDataRequest):
+    // it closes as its close button does; Qt ends the program at the
+    // WM_ENDSESSION that follows.
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window, [&window] {
+        g_windowAnswered = true;
+        g_ending = true;
+        window.close();
+    });
+}
+
 #else
 
 void holdTerminationSignals() {}

@@ -9,7 +9,9 @@ class QWidget;
 // count, as after any lost connection), no box opens and no held scan runs.
 // Left to the default, or to the Firebird client's own handler, the window
 // would stay open over a client that has shut its connections down.
-// Nothing happens on Windows, where a window program gets no such signals.
+// On Windows, where a window program gets no such signals, the same comes
+// of the session's end and of the Restart Manager an installer uses
+// (WM_QUERYENDSESSION, then WM_ENDSESSION).
 
 // Holds both signals back from every thread; call it first in main, before
 // any thread exists, so that none of them takes a signal meant for this.
