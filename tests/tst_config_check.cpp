@@ -169,7 +169,12 @@ void TestConfigCheck::storedPasswordOutsideWin1252IsNeverPrinted()
     // A wrong password with a character WIN1252 has not: the server's own refusal.
     PasswordStore::write(TestServer::user() + QLatin1Char('@') + db.location(), QStringLiteral("senhał-segredo"));
     QCOMPARE(runConfig({"check"}), 1);
-    QVERIFY2(m_output.contains(QStringLiteral("Your user name and password are not defined")), qPrintable(m_output));
+    // What to do first, in Portuguese; the server's own text after it.
+    const qsizetype said = m_output.indexOf(QStringLiteral("O servidor recusou o usuário e a senha guardados para %1")
+                                                .arg(TestServer::user() + QLatin1Char('@') + db.location()));
+    QVERIFY2(said >= 0 && m_output.indexOf(QStringLiteral("gondola-config set --password-stdin"), said) > said,
+             qPrintable(m_output));
+    QVERIFY2(m_output.indexOf(QStringLiteral("Your user name and password are not defined"), said) > said, qPrintable(m_output));
     QVERIFY2(!m_output.contains(QStringLiteral("ł")) && !m_output.contains(QStringLiteral("segredo")),
              qPrintable(m_output));
 }
