@@ -17,8 +17,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSettings>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <random>
@@ -331,6 +333,63 @@ void delayed(int iterations)
     row(QStringLiteral("addition of a listed product"), Pair{summarize(gListed), summarize(fListed)});
 }
 
+// A wedge scanner's burst into the real window: scans barcodes typed at
+// 2 ms a key, each with its Enter and the clerk's Enter on Confirmar at
+// once, from the first key to the last row committed, beside the floor's
+// same lookups and additions. Needs a display with a window manager.
+double burst(int scans, const QString& windowProgram)
+{
+    TestDatabase db(QString{});
+    fillCatalogue(db, 2 * scans);
+    useSettings(db, false);
+    const QStringList params = db.params();
+    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
+                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
+                      ConnectionSettings::load().passwordKey().toStdString());
+    // The floor's products are others than the window's.
+    const double floorMs = timeMs([&] {
+        for (int code = scans + 1; code <= 2 * scans; ++code) {
+            floor.lookup(barcodeOf(code).toStdString());
+            floor.addition(code, 9.9);
+        }
+    });
+
+    QProcess window;
+    window.start(windowProgram, QStringList{});
+    QProcess find;
+    find.start(QStringLiteral("timeout"), {"60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Form1$",
+                                           "windowactivate", "--sync"});
+    if (!find.waitForFinished(70000) || find.exitCode() != 0)
+        qFatal("the window did not show");
+    // One xdotool a step: its "type" takes the rest of its line.
+    QStringList steps;
+    for (int code = 1; code <= scans; ++code)
+        steps << QStringLiteral("xdotool type --delay 2 ") + barcodeOf(code)
+              << QStringLiteral("xdotool key --delay 2 Return Return");
+    const QString listed = QStringLiteral("select count(*) from GONDOLAS where GON_PRDCODIGO <= %1").arg(scans);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess keys;
+    keys.start(QStringLiteral("sh"), {"-c", steps.join(QStringLiteral(" && "))});
+    while (db.scalar(listed).toInt() < scans) {
+        if (clock.elapsed() > 120000)
+            qFatal("the burst's rows did not all arrive: %s of %d", qPrintable(db.scalar(listed)), scans);
+        QThread::msleep(20);
+    }
+    const double windowMs = double(clock.nsecsElapsed()) / 1e6;
+    keys.waitForFinished(10000);
+    window.terminate();
+    if (!window.waitForFinished(10000))
+        window.kill();
+    window.waitForFinished(10000);
+    out << QStringLiteral("| %1 scans at 2 ms a key | %2 | %3 | %4 |\n")
+               .arg(scans)
+               .arg(windowMs, 0, 'f', 0)
+               .arg(floorMs, 0, 'f', 0)
+               .arg(windowMs / floorMs, 0, 'f', 3);
+    return windowMs / floorMs;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -343,6 +402,14 @@ int main(int argc, char** argv)
     const qsizetype at = args.indexOf(QStringLiteral("--iterations"));
     const int iterations = at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;
     const bool quick = args.contains(QStringLiteral("--quick"));
+    if (const qsizetype b = args.indexOf(QStringLiteral("--burst")); b > 0 && b + 2 < args.size()) {
+        out << "| burst | window, first key to last row (ms) | floor, the same lookups and additions (ms) | ratio |\n"
+               "|---|---|---|---|\n";
+        out.flush();
+        const double ratio = burst(args.at(b + 1).toInt(), args.at(b + 2));
+        out << QStringLiteral("\nratios burst=%1\n").arg(ratio, 0, 'f', 3);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--delayed"))) {
         out << "| operation | Gôndola median | Gôndola p99 | floor median | floor p99 | ratio |\n"
                "|---|---|---|---|---|---|\n";
