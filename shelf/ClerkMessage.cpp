@@ -10,6 +10,10 @@ QString clerkMessage(const DatabaseError& error)
     QString said;
     switch (error.code()) {
     case isc_network_error:
+        // The client's own refusal; the waits' own messages, with the same
+        // code, say what happened in Portuguese already.
+        if (!error.message().startsWith(QLatin1String("Unable to complete network request")))
+            return error.message();
         said = QStringLiteral("O servidor do banco de dados não atendeu: o serviço do Firebird pode estar parado. "
                               "Avise o responsável pelo servidor e tente de novo depois.");
         break;
