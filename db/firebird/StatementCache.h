@@ -16,18 +16,6 @@ struct StatementOrigin {
     bool operator==(const StatementOrigin&) const = default;
 };
 
-// What the server said of each statement, kept from one connection to the
-// next so that a statement that ran before runs again with its values in
-// one call, without a prepare of its own. The rules:
-// - A description is valid for the origin it was kept under only. The
-//   cache holds one origin at a time: keeping an entry under another one
-//   drops every entry of the old (the station was pointed elsewhere).
-// - Kept does not mean current: a table can change under it. What a refusal
-//   says of the description is decided here, in afterRefusal, and only here.
-// - A select that once returned several rows is kept marked so
-//   (StatementDescription::severalRows): it is prepared and run with a
-//   cursor from then on.
-//
 // A refused run, as afterRefusal weighs it.
 struct RefusedRun {
     bool adopted = false;      // it ran from a kept description, not prepared on this connection
@@ -41,6 +29,17 @@ enum class AfterRefusal {
     Stands,      // the refusal stands, and the entry with it
 };
 
+// What the server said of each statement, kept from one connection to the
+// next so that a statement that ran before runs again with its values in
+// one call, without a prepare of its own. The rules:
+// - A description is valid for the origin it was kept under only. The
+//   cache holds one origin at a time: keeping an entry under another one
+//   drops every entry of the old (the station was pointed elsewhere).
+// - Kept does not mean current: a table can change under it. What a refusal
+//   says of the description is decided here, in afterRefusal, and only here.
+// - A select that once returned several rows is kept marked so
+//   (StatementDescription::severalRows): it is prepared and run with a
+//   cursor from then on.
 class StatementCache {
 public:
     // The description kept for sql under origin, or null.
