@@ -64,6 +64,16 @@ void useSettings(const TestDatabase& db, bool embedded)
         settings.storePassword(TestServer::password());
 }
 
+// The floor on db with the owner's login; it reads the password from the
+// keyring as the settings keep it (none for the embedded engine).
+FloorClient floorFor(const TestDatabase& db, bool embedded = false)
+{
+    const QStringList params = db.params();
+    return FloorClient(ClientLibrary::system().master(), db.location().toStdString(),
+                       params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
+                       embedded ? std::string() : ConnectionSettings::load().passwordKey().toStdString());
+}
+
 struct Pair {
     Stats gondola, floor;
     double ratio() const { return gondola.median / floor.median; }
@@ -89,10 +99,7 @@ std::pair<Pair, Pair> measureEngine(TestDatabase::Engine engine, int iterations)
     TestDatabase db(QString{}, engine);
     fillCatalogue(db, 4 * iterations);
     useSettings(db, embedded);
-    const QStringList params = db.params();
-    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
-                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
-                      embedded ? std::string() : ConnectionSettings::load().passwordKey().toStdString());
+    FloorClient floor = floorFor(db, embedded);
 
     ShelfComponents components;
     HeadlessEntryWindow window;
@@ -163,10 +170,7 @@ void breakdown(int iterations)
     fillCatalogue(db, 10);
     useSettings(db, false);
     std::vector<double> settingsMs, probeMs, openCloseMs, layerMs, floorMs, layerAddMs, floorAddMs;
-    const QStringList fixed = db.params();
-    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
-                      fixed.at(0).section('=', 1).toStdString(), fixed.at(1).section('=', 1).toStdString(),
-                      ConnectionSettings::load().passwordKey().toStdString());
+    FloorClient floor = floorFor(db);
     for (int i = 0; i < iterations; ++i) {
         QStringList params;
         settingsMs.push_back(timeMs([&] { params = ConnectionSettings::load().connectionParams(); }));
@@ -293,10 +297,7 @@ void delayed(int iterations)
     TestDatabase db(QString{}, TestDatabase::Engine::Server);
     fillCatalogue(db, 4 * iterations);
     useSettings(db, false);
-    const QStringList params = db.params();
-    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
-                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
-                      ConnectionSettings::load().passwordKey().toStdString());
+    FloorClient floor = floorFor(db);
     ShelfComponents components;
     HeadlessEntryWindow window;
     std::vector<double> gLookup, fLookup, gNew, fNew, gListed, fListed;
@@ -342,10 +343,7 @@ double burst(int scans, const QString& windowProgram)
     TestDatabase db(QString{});
     fillCatalogue(db, 2 * scans);
     useSettings(db, false);
-    const QStringList params = db.params();
-    FloorClient floor(ClientLibrary::system().master(), db.location().toStdString(),
-                      params.at(0).section('=', 1).toStdString(), params.at(1).section('=', 1).toStdString(),
-                      ConnectionSettings::load().passwordKey().toStdString());
+    FloorClient floor = floorFor(db);
     // The floor's products are others than the window's.
     const double floorMs = timeMs([&] {
         for (int code = scans + 1; code <= 2 * scans; ++code) {

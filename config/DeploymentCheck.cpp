@@ -181,9 +181,15 @@ void checkDescriptions(TIBQuery& q, DeploymentReport& report)
                   .arg(kDescriptionsRead));
     q.Open();
     const int bad = q.Fields(1).AsInteger();
+    const int seen = q.Fields(2).AsInteger();
+    // What was not read is not known to be right.
+    if (bad == 0 && seen >= kDescriptionsRead)
+        report.warnings << QStringLiteral("Aviso: só as descrições dos primeiros %1 produtos com código de barras "
+                                          "foram conferidas: a conexão (WIN1252) leva todas elas; as dos outros não "
+                                          "foram lidas.")
+                               .arg(seen);
     if (bad == 0)
         return;
-    const int seen = q.Fields(2).AsInteger();
     const QString read = seen >= kDescriptionsRead
                              ? QStringLiteral("lidos os primeiros %1 produtos com código de barras, de um catálogo "
                                               "maior").arg(seen)

@@ -104,6 +104,25 @@ void endQuietly(ShelfComponents& c)
     c.IBDatabase1.Close();
 }
 
+const QString kHeldElsewhere = QStringLiteral("outra estação está incluindo o mesmo produto agora; rode de novo.");
+
+TrialOutcome added(const Candidate& candidate) { return {TrialOutcome::Result::Added, candidate.code, QString()}; }
+
+// The window's addition of candidate on the open connection, rolled back;
+// the refusal, if any, and the connection ended.
+std::optional<DatabaseError> addAndRollBack(ShelfComponents& c, const Candidate& candidate)
+{
+    try {
+        writeShelfRow(c, candidate.code, candidate.price);
+        c.IBTransaction1.Rollback();
+        c.IBDatabase1.Close();
+        return std::nullopt;
+    } catch (const DatabaseError& error) {
+        endQuietly(c);
+        return error;
+    }
+}
+
 } // namespace
 
 TrialOutcome tryTheAddition()
@@ -127,45 +146,38 @@ TrialOutcome tryTheAddition()
         return notTried(
             QStringLiteral("não há produto com código de barras e preço fora da lista para a inclusão de teste."));
     }
-    std::optional<DatabaseError> firstRefusal;
-    for (const Candidate& candidate : candidates) {
-        try {
-            writeShelfRow(c, candidate.code, candidate.price);
-            c.IBTransaction1.Rollback();
-            c.IBDatabase1.Close();
-            TrialOutcome added{TrialOutcome::Result::Added, candidate.code, QString()};
-            if (firstRefusal)
-                added.warning = QStringLiteral("Aviso: na inclusão de teste, GONDOLAS recusou o produto %1 e aceitou o "
-                                               "produto %2: a recusa depende do produto, e produtos como o %1 não irão "
-                                               "para a lista. %3 Causa: %4")
-                                    .arg(candidates.front().code, candidate.code, fixFor(*firstRefusal, user),
-                                         oneLine(*firstRefusal));
-            return added;
-        } catch (const DatabaseError& error) {
-            endQuietly(c);
-            if (heldByAnotherStation(error.code()))
-                return notTried(QStringLiteral("outra estação está incluindo o mesmo produto agora; rode de novo."));
-            if (firstRefusal || !mayDependOnTheRow(error.code()) || candidates.size() < 2) {
-                const DatabaseError& first = firstRefusal ? *firstRefusal : error;
-                QString what = QStringLiteral("Uma inclusão de teste em GONDOLAS falhou, e toda inclusão da janela "
-                                              "falharia assim:");
-                if (firstRefusal)
-                    what = QStringLiteral("As inclusões de teste dos produtos %1 e %2 em GONDOLAS falharam, e outras "
-                                          "podem falhar assim:").arg(candidates.front().code, candidate.code);
-                else if (mayDependOnTheRow(error.code()))
-                    what = QStringLiteral("A inclusão de teste do produto %1 em GONDOLAS falhou (não há outro produto "
-                                          "para tentar):").arg(candidate.code);
-                return refused(QStringLiteral("%1 %2 Causa: %3").arg(what, fixFor(first, user), oneLine(first)));
-            }
-            firstRefusal = error;
-            try {
-                connectFresh(c);
-            } catch (const DatabaseError& again) {
-                endQuietly(c);
-                return refused(QStringLiteral("A inclusão de teste não pôde continuar: ") + oneLine(again));
-            }
-        }
+    const Candidate& first = candidates.front();
+    const std::optional<DatabaseError> firstRefusal = addAndRollBack(c, first);
+    if (!firstRefusal)
+        return added(first);
+    if (heldByAnotherStation(firstRefusal->code()))
+        return notTried(kHeldElsewhere);
+    const QString firstCause = fixFor(*firstRefusal, user) + QStringLiteral(" Causa: ") + oneLine(*firstRefusal);
+    if (!mayDependOnTheRow(firstRefusal->code()))
+        return refused(QStringLiteral("Uma inclusão de teste em GONDOLAS falhou, e toda inclusão da janela falharia "
+                                      "assim: ") + firstCause);
+    if (candidates.size() < 2)
+        return refused(QStringLiteral("A inclusão de teste do produto %1 em GONDOLAS falhou (não há outro produto para "
+                                      "tentar): ").arg(first.code) + firstCause);
+
+    // The refusal may be this product's own: a second one says.
+    const Candidate& second = candidates.at(1);
+    try {
+        connectFresh(c);
+    } catch (const DatabaseError& error) {
+        endQuietly(c);
+        return refused(QStringLiteral("A inclusão de teste não pôde continuar: ") + oneLine(error));
     }
-    endQuietly(c);
-    return notTried(QStringLiteral("nenhum produto pôde ser tentado."));
+    const std::optional<DatabaseError> secondRefusal = addAndRollBack(c, second);
+    if (!secondRefusal) {
+        TrialOutcome outcome = added(second);
+        outcome.warning = QStringLiteral("Aviso: na inclusão de teste, GONDOLAS recusou o produto %1 e aceitou o "
+                                         "produto %2: a recusa depende do produto, e produtos como o %1 não irão para "
+                                         "a lista. ").arg(first.code, second.code) + firstCause;
+        return outcome;
+    }
+    if (heldByAnotherStation(secondRefusal->code()))
+        return notTried(kHeldElsewhere);
+    return refused(QStringLiteral("As inclusões de teste dos produtos %1 e %2 em GONDOLAS falharam, e outras podem "
+                                  "falhar assim: ").arg(first.code, second.code) + firstCause);
 }

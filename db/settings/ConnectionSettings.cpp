@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 
+#include <vector>
+
 namespace {
 
 // The machine's files, in the order they count: on Linux each folder of
@@ -47,12 +49,15 @@ const QString kRoleKey = QStringLiteral("role");
 
 ConnectionSettings ConnectionSettings::load()
 {
-    const QStringList files = QStringList{iniPath(SettingsScope::User)} + machineIniPaths();
+    // Each file read once; the first that sets a value gives it.
+    std::vector<QHash<QString, IniValue>> files;
+    for (const QString& file : QStringList{iniPath(SettingsScope::User)} + machineIniPaths())
+        files.push_back(readIniSection(file, kSection));
     auto read = [&](const QString& key, QString& value, QString& from) {
-        for (const QString& file : files) {
-            if (std::optional<IniValue> found = readIniValue(file, kSection, key)) {
+        for (const QHash<QString, IniValue>& values : files) {
+            if (const auto found = values.constFind(key); found != values.cend()) {
                 value = found->text;
-                from = file;
+                from = found->file;
                 return;
             }
         }
@@ -67,7 +72,7 @@ ConnectionSettings ConnectionSettings::load()
 void ConnectionSettings::save(SettingsScope scope, int fields) const
 {
     QSettings ini = openIni(scope);
-    const QString file = ini.fileName();
+    const QHash<QString, IniValue> kept = readIniSection(ini.fileName(), kSection);
     auto write = [&](int field, const QString& key, const QString& value) {
         const QString path = kSection + QLatin1Char('/') + key;
         if (fields & field) {
@@ -75,10 +80,10 @@ void ConnectionSettings::save(SettingsScope scope, int fields) const
                 ini.remove(path);
             else
                 ini.setValue(path, value);
-        } else if (std::optional<IniValue> kept = readIniValue(file, kSection, key)) {
+        } else if (kept.contains(key)) {
             // QSettings would write back what it read: a value a person wrote
             // with lone backslashes goes back as this reader takes it.
-            ini.setValue(path, kept->text);
+            ini.setValue(path, kept.value(key).text);
         }
     };
     write(Location, kLocationKey, location);

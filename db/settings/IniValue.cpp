@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace {
 
 // QSettings escapes a backslash as "\\" and a quote as "\"" (and control
@@ -48,32 +50,15 @@ QString decodeLine(const QByteArray& bytes, const QString& path, int line)
 #endif
 }
 
-// QSettings' own reading of a value it wrote, the names found without case.
-QString asQSettingsReadsIt(const QString& path, const QString& section, const QString& key)
-{
-    QSettings settings(path, QSettings::IniFormat);
-    QString value;
-    for (const QString& group : settings.childGroups()) {
-        if (group.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        settings.beginGroup(group);
-        for (const QString& name : settings.childKeys())
-            if (name.compare(key, Qt::CaseInsensitive) == 0)
-                value = settings.value(name).toString();
-        settings.endGroup();
-    }
-    return value;
-}
-
 } // namespace
 
-std::optional<IniValue> readIniValue(const QString& path, const QString& section, const QString& key)
+QHash<QString, IniValue> readIniSection(const QString& path, const QString& section)
 {
+    QHash<QString, IniValue> values;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::optional<IniValue> found;
-    QString raw;
+        return values;
+    QHash<QString, QString> raws;
     bool inSection = false;
     int number = 0;
     while (!file.atEnd()) {
@@ -88,14 +73,37 @@ std::optional<IniValue> readIniValue(const QString& path, const QString& section
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inSection || equals < 0 || line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+        if (!inSection || equals < 0)
             continue;
+        const QString key = line.left(equals).trimmed().toLower();
         // The last one counts, as in QSettings.
-        raw = decodeLine(bytes, path, number).trimmed();
-        raw = raw.mid(raw.indexOf(QLatin1Char('=')) + 1).trimmed();
-        found = IniValue{QString(), path, number};
+        const QString decoded = decodeLine(bytes, path, number).trimmed();
+        raws.insert(key, decoded.mid(decoded.indexOf(QLatin1Char('=')) + 1).trimmed());
+        values.insert(key, IniValue{QString(), path, number});
     }
-    if (found)
-        found->text = writtenByHand(raw) ? asWritten(raw) : asQSettingsReadsIt(path, section, key);
-    return found;
+    // QSettings' own reading of what it wrote, the names found without case
+    // (the last group and key of that name count); the file is parsed once,
+    // and only when some value needs it.
+    std::optional<QHash<QString, QString>> written;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QString& raw = raws.value(it.key());
+        if (writtenByHand(raw)) {
+            it->text = asWritten(raw);
+            continue;
+        }
+        if (!written) {
+            written.emplace();
+            QSettings settings(path, QSettings::IniFormat);
+            for (const QString& group : settings.childGroups()) {
+                if (group.compare(section, Qt::CaseInsensitive) != 0)
+                    continue;
+                settings.beginGroup(group);
+                for (const QString& name : settings.childKeys())
+                    written->insert(name.toLower(), settings.value(name).toString());
+                settings.endGroup();
+            }
+        }
+        it->text = written->value(it.key());
+    }
+    return values;
 }

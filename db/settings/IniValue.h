@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
-
-#include <optional>
 
 // One value of a settings file, as the file holds it.
 struct IniValue {
@@ -11,9 +10,9 @@ struct IniValue {
     int line = 0;
 };
 
-// The value of KEY in [SECTION] of the INI file at PATH (names compared
-// without case, as Windows does); nullopt when the file or the key is not
-// there. What `set` wrote (QSettings' escapes: every backslash doubled) is
+// The values of [SECTION] in the INI file at PATH, by their keys in lower
+// case (names are compared without case, as Windows does); none when the
+// file or the section is not there. The file is read once. What `set` wrote (QSettings' escapes: every backslash doubled) is
 // read as QSettings reads it; a value with a backslash that QSettings would
 // never have written alone (C:\Dados, a hand-written path, or one that Group
 // Policy's Ini Files wrote) is taken as written, less one pair of enclosing
@@ -21,4 +20,4 @@ struct IniValue {
 // in the ANSI code page on Windows (what Windows' own writer leaves) and
 // refused elsewhere. Throws DatabaseError naming the file and the line when
 // a value cannot be read as written.
-std::optional<IniValue> readIniValue(const QString& path, const QString& section, const QString& key);
+QHash<QString, IniValue> readIniSection(const QString& path, const QString& section);
