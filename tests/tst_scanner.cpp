@@ -1,5 +1,6 @@
 // The whole cycle in the real window, typed as a keyboard-wedge scanner
 // types: the digits, Enter; then Enter on Confirmar.
+#include "tests/support/OpenBox.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
@@ -126,7 +127,7 @@ void TestScanner::realBoxDismissedWithEnterThenNextScan()
     QString boxText;
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = openBox()) {
             boxText = box->text();
             QTest::keyClick(box, Qt::Key_Return);
         }
@@ -154,7 +155,7 @@ void TestScanner::noAttachmentWhileABoxWaits()
     QStringList seen;
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = openBox()) {
             dismiss.stop();
             const QString attachments = db.scalar(QStringLiteral(
                 "select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "

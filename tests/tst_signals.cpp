@@ -1,6 +1,7 @@
 // SIGTERM (the desktop session ending) and SIGINT (Ctrl+C in a terminal)
 // close the window as its close button does, after the Firebird client has
 // been loaded and used, and leave that client working.
+#include "tests/support/OpenBox.h"
 #include "tests/support/QuietProxy.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
@@ -90,7 +91,7 @@ void TestSignals::endsAWaitForTheServer()
     QStringList boxes;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = openBox()) {
             boxes << box->text();
             box->reject();
         }

@@ -109,24 +109,26 @@ void TestTypedKeys::scanTypedWhileConfirmarWaits()
     type({scan(kBread), kEnter});
     QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
     QCOMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
-    // The box that the wait ends in is answered with Enter once it has been
-    // open a while: had the keys typed during the wait reached it, it would
-    // have closed at once, and their scan would be gone.
+    // Had a box shown once the wait ended, Enter would answer it after a
+    // while.
     BoxWatch boxes({kEnter}, 500);
     // Enter on Confirmar, then, while it waits, the next scan and its Enter
     // on Confirmar, as the clerk goes on without looking.
     typeLater({kEnter, QStringLiteral("sleep 0.5"), scan(kApple), kEnter, kEnter});
-    // The held scan runs as the next scan once the box is answered: the
-    // apple looked up and confirmed.
+    // The clerk scanned past the box the wait ended in, before it could
+    // show: it does not, its text stays in the log, and the held scan runs,
+    // the apple looked up and confirmed with its own Enter.
     QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("102"), 30000);
-    QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Erro :")), qPrintable(boxes.texts.first()));
     QTRY_COMPARE(m_form->codeText(), QString());
     QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
     QCOMPARE(m_form->barcodeText(), kApple);
-    QVERIFY(!openBox());
-    QCOMPARE(m_form->sMemo1->toPlainText(), QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg\n"
-                                                           "       Código Interno: 102 - Preço:4"));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
+    const QStringList log = m_form->sMemo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(log.size(), 3);
+    QVERIFY2(log.at(0).startsWith(QStringLiteral("Erro :")) && log.at(0).endsWith(QStringLiteral(": ") + kBread),
+             qPrintable(log.at(0)));
+    QCOMPARE(log.mid(1), QStringList({QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg"),
+                                      QStringLiteral("       Código Interno: 102 - Preço:4")}));
 }
 
 // The clerk closes the window (the title bar's button, through the window

@@ -1,5 +1,6 @@
 // The entry window with real widgets and real key events.
 #include "shelf/PriceText.h"
+#include "tests/support/OpenBox.h"
 #include "ui/TsBitBtn.h"
 #include "ui/TsCalcEdit.h"
 #include "ui/TsEdit.h"
@@ -55,7 +56,7 @@ private slots:
     void exitRaisedForEachWayOut_data();
     void exitRaisedForEachWayOut();
     void exitNotRaisedWhenFocusLeavesTheWindow();
-    void realMessageBoxIsModalWithOk();
+    void realMessageBoxHoldsTheWindowUntilAnswered();
     void mouseOnConfirmWhoseLookupOpensABox_data();
     void mouseOnConfirmWhoseLookupOpensABox();
     void resetEntry();
@@ -318,7 +319,7 @@ void TestWindow::calculatorButtonIsInert()
     QTest::mouseClick(m_form->sCalcEdit1->calculatorButton(), Qt::LeftButton);
     QTest::keyClicks(m_form->sCalcEdit1->editor(), QStringLiteral("123"));
     QCOMPARE(m_form->priceText(), QStringLiteral("9,9"));
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!openBox());
 }
 
 void TestWindow::exitRaisedForEachWayOut_data()
@@ -373,39 +374,44 @@ void TestWindow::exitNotRaisedWhenFocusLeavesTheWindow()
     QCOMPARE(f.exits, 0);
 }
 
-void TestWindow::realMessageBoxIsModalWithOk()
+void TestWindow::realMessageBoxHoldsTheWindowUntilAnswered()
 {
     CountingForm& f = *m_form;
     QString title;
     QString text;
     QList<QAbstractButton*> buttons;
-    bool modal = false;
+    bool keyboardStayed = false;
+    int clicksWhileShown = -1;
     int width = 0;
     QMessageBox::StandardButtons standard;
     // Answers the box once it shows; a box that never closes fails the test
     // instead of hanging it.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QMessageBox* box = openBox();
         if (!box)
             return;
         answer.stop();
         title = box->windowTitle();
         text = box->text();
         buttons = box->buttons();
-        modal = box->isModal();
         width = box->width();
         standard = box->standardButtons();
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
+        // The keyboard stays with the window, whose controls take neither
+        // keys nor clicks while the box is up: Tab moves nothing, Confirmar
+        // does not click, and Enter answers the box.
+        QTest::keyClick(f.sEdit1, Qt::Key_Tab);
+        // Through the window, as the window system's clicks come.
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, f.sBitBtn1->geometry().center());
+        keyboardStayed = f.focusWidget() == f.sEdit1;
+        clicksWhileShown = f.clicks;
+        QTest::keyClick(f.sEdit1, Qt::Key_Return);
     });
     answer.start(20);
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget())
+        if (QWidget* box = openBox())
             box->close();
     });
     giveUp.start(20000);
@@ -414,13 +420,15 @@ void TestWindow::realMessageBoxIsModalWithOk()
     QCOMPARE(text, QStringLiteral("Produto não encontrado"));
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(standard, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(modal);
+    QVERIFY(keyboardStayed);
+    QCOMPARE(clicksWhileShown, 0);
+    QVERIFY(!openBox());
     // Room for the whole title beside a title bar's icon and buttons.
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
     QVERIFY2(width >= QFontMetrics(titleFont).horizontalAdvance(title) + 150, qPrintable(QString::number(width)));
-    // The box took the focus from the barcode field and the window takes it
-    // back by itself, with or without a window manager to do it: no exit.
+    // The barcode field kept the focus throughout, with or without a
+    // window manager: no exit.
     QTRY_COMPARE(QApplication::activeWindow(), &f);
     QTRY_COMPARE(QApplication::focusWidget(), f.sEdit1);
     QCOMPARE(f.exits, 0);
@@ -464,7 +472,7 @@ void TestWindow::mouseOnConfirmWhoseLookupOpensABox()
     int boxes = 0;
     QTimer closer;
     connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = openBox()) {
             ++boxes;
             // The operator lets go of the mouse button while the box is up.
             QTest::mouseRelease(f.sBitBtn1, Qt::LeftButton);

@@ -1,9 +1,13 @@
 #include "ui/HeldKeys.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 HeldKeys::HeldKeys(QWidget& window, bool (*startsScan)(const QKeyEvent*))
     : QObject(&window), m_window(window), m_startsScan(startsScan)
@@ -18,7 +22,7 @@ void HeldKeys::collectTyped()
     QGuiApplication::sync();
 }
 
-void HeldKeys::watchBox(QDialog* box)
+void HeldKeys::watchBox(QMessageBox* box)
 {
     if (box) {
         m_box = box;
@@ -37,6 +41,17 @@ void HeldKeys::watchBox(QDialog* box)
     m_keysBeforeBox = 0;
 }
 
+bool HeldKeys::passOverBox()
+{
+    const bool scanWaiting = std::any_of(m_keys.begin(), m_keys.end(), [](const Key& key) { return key.printable; });
+    if (!scanWaiting)
+        return false;
+    m_keysBeforeBox = m_keys.size();
+    watchBox(nullptr);
+    m_boxClosedByScan = true;
+    return true;
+}
+
 HeldKeys::Key HeldKeys::takeFirst()
 {
     Key key = m_keys.front();
@@ -49,32 +64,61 @@ void HeldKeys::keep(const QKeyEvent* key, bool startsScan)
     m_keys.push_back({key->key(), key->modifiers(), key->text(), startsScan, m_startsScan(key)});
 }
 
+bool HeldKeys::filterBoxKey(const QKeyEvent* key, bool intoWindow)
+{
+    if (key->type() == QEvent::KeyPress && (m_boxClosedByScan || m_startsScan(key))) {
+        // No scan had begun when the box showed (passOverBox): the first
+        // printable key after it starts one.
+        keep(key, !m_boxClosedByScan);
+        if (!m_boxClosedByScan) {
+            m_boxClosedByScan = true;
+            m_box->reject();
+        }
+        return true;
+    }
+    if (!intoWindow || m_boxClosedByScan || key->type() != QEvent::KeyPress)
+        return intoWindow || m_boxClosedByScan;
+    // The keys a box answers to, as if it had the keyboard.
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (QPushButton* answer = m_box->defaultButton())
+            answer->click();
+        else
+            m_box->accept();
+        break;
+    case Qt::Key_Escape:
+        m_box->reject();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
     const bool mouseButton = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
                              || type == QEvent::MouseButtonDblClick;
-    if ((!keyEvent && !mouseButton) || !watched->isWidgetType())
+    if (!keyEvent && !mouseButton)
+        return false;
+    // Clicks answer the box; the window takes none while the box shows or
+    // an operation waits. They are dropped before the window gives them
+    // to a control, which would take the focus first and start a lookup.
+    if (watched->isWindowType())
+        return mouseButton && watched == m_window.windowHandle() && (m_box || m_holds > 0);
+    if (!watched->isWidgetType())
         return false;
     const QWidget* window = static_cast<QWidget*>(watched)->window();
-    if (m_box && window == m_box) {
-        if (!keyEvent)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (type == QEvent::KeyPress && (m_boxClosedByScan || m_startsScan(key))) {
-            // The scanner may be halfway through a barcode as the box comes
-            // up: its first digits wait before the box, the rest come here,
-            // and they are still one scan.
-            const bool scanUnderWay = !m_keys.empty() && m_keys.back().printable;
-            keep(key, !m_boxClosedByScan && !scanUnderWay);
-            if (!m_boxClosedByScan) {
-                m_boxClosedByScan = true;
-                m_box->reject();
-            }
-            return true;
-        }
-        return m_boxClosedByScan;
+    // A box answered a moment ago may still be watched: what comes after
+    // its answer is held as any key during an operation.
+    if (m_box && (m_box->isVisible() || m_boxClosedByScan) && (window == m_box || window == &m_window)) {
+        if (keyEvent)
+            return filterBoxKey(static_cast<QKeyEvent*>(event), window == &m_window);
+        return window == &m_window;
     }
     if (m_holds == 0 || window != &m_window)
         return false;

@@ -6,8 +6,8 @@
 
 #include <deque>
 
-class QDialog;
 class QKeyEvent;
+class QMessageBox;
 class QWidget;
 
 // The keyboard during the scan cycle. A wedge scanner types the next
@@ -19,19 +19,26 @@ class QWidget;
 //   showed, or while a lookup ran: keys typed during an operation are held
 //   here and given to the window, in order, once it and its box are over.
 // - A box the cycle opens is answered only by a key pressed after it
-//   showed: Enter, Space or a click answer it; a printable key closes it
-//   and is the first of the next scan, held behind the keys before it (or
-//   the rest of the scan whose first characters came before the box).
+//   showed: Enter, Space, Esc or a click answer it; a printable key closes
+//   it and is the first of the next scan, held behind the keys before it.
+//   The box never takes the keyboard from the window (a window system
+//   that hands the keyboard to a box and back drops what is typed
+//   meanwhile): the window's keys answer it, and reach no control of the
+//   window while it shows.
 // - Keys typed before the box showed wait behind it and never answer it.
 //   Those among them that end the scan the box was about (the scanner's
 //   Enter or Tab, the clerk's Enter on Confirmar), before the next scan's
 //   first character, end with it: they were typed for the product the box
 //   refused, and would look it up again or confirm nothing.
+// - A clerk who began the next scan before the box could show has scanned
+//   past it: it does not show, as that scan's first key would have closed
+//   it, and the keys after it (that scan's Enter among them) stay that
+//   scan's.
 // - Held keys never join another scan's digits: a printable key held for
 //   a control other than the barcode field starts a new barcode there.
 //
-// While keys are held, mouse buttons on the window are dropped, so that no
-// second operation starts inside the one that waits.
+// While keys are held or a box shows, mouse buttons on the window are
+// dropped, so that no second operation starts inside the one that waits.
 class HeldKeys : public QObject {
 public:
     struct Key {
@@ -52,16 +59,21 @@ public:
     void hold() { ++m_holds; }
     void release() { --m_holds; }
 
-    // Takes into the queue what has been typed so far, before a box opens
-    // and blocks the window, which would drop it.
+    // Takes into the queue what has been typed so far, before a box opens:
+    // those keys were typed before it showed.
     void collectTyped();
     // While box is shown, a key that starts a scan closes it and is held
-    // with the rest of that scan; Enter, Space and clicks answer the box.
-    // Call it with nullptr once the box is closed: the held keys that ended
-    // the scan it was about go with it.
-    void watchBox(QDialog* box);
+    // with the rest of that scan; Enter, Space, Esc and clicks answer the
+    // box. Call it with nullptr once the box is closed: the held keys that
+    // ended the scan it was about go with it.
+    void watchBox(QMessageBox* box);
     // Whether the last box watched was closed by the next scan's first key.
     bool boxClosedByScan() const { return m_boxClosedByScan; }
+    // Instead of watchBox: when the keys held so far begin another scan,
+    // the box is passed over (boxClosedByScan() then says so) and the keys
+    // that ended the scan it was about go; false, and nothing changes,
+    // otherwise.
+    bool passOverBox();
 
     bool empty() const { return m_keys.empty(); }
     Key takeFirst();
@@ -71,11 +83,13 @@ protected:
 
 private:
     void keep(const QKeyEvent* key, bool startsScan);
+    // A key while the box shows, typed into it or into the window.
+    bool filterBoxKey(const QKeyEvent* key, bool intoWindow);
 
     QWidget& m_window;
     bool (*m_startsScan)(const QKeyEvent*);
     std::deque<Key> m_keys;
-    QPointer<QDialog> m_box;
+    QPointer<QMessageBox> m_box;
     bool m_boxClosedByScan = false;
     // How many of the held keys were typed before the box showed.
     size_t m_keysBeforeBox = 0;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -307,9 +308,9 @@ void TForm1::replayHeldKeys()
         return;
     QScopedValueRollback<bool> replaying(m_replaying, true);
     while (!m_heldKeys->empty() && !sessionEnding()) {
-        // A box of a replayed scan gave the keyboard back to the window
-        // manager: without it, the focus moves of the keys below would
-        // start no lookup, and the next scans would run together.
+        // The keyring's dialog may have had the keyboard: until the window
+        // has it back, the focus moves of the keys below would start no
+        // lookup, and the next scans would run together.
         waitUntilActive();
         const HeldKeys::Key held = m_heldKeys->takeFirst();
         if (held.startsScan) {
@@ -329,7 +330,7 @@ void TForm1::replayHeldKeys()
 void TForm1::waitUntilActive()
 {
     // The window manager gives the window back the keyboard a moment after
-    // the box closed; until then a focus change would start no lookup. Keys
+    // it is asked to; until then a focus change would start no lookup. Keys
     // typed meanwhile are held behind the ones about to go.
     KeyHold hold(*m_heldKeys);
     QElapsedTimer waited;
@@ -355,26 +356,45 @@ void TForm1::showMessage(const QString& text)
     // The program is ending: nobody is left to answer a box.
     if (sessionEnding())
         return;
+    if (m_heldKeys->passOverBox()) {
+        logBoxScannedPast(text);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, this);
-    box.setWindowModality(Qt::ApplicationModal);
+    // The box leaves the keyboard with the window: a window system that
+    // hands it to a box and back drops the keys a scanner types meanwhile.
+    // HeldKeys gives it the window's keys instead and keeps the window's
+    // controls from them and from the mouse until it is answered, as a
+    // modal box would.
+    box.setWindowModality(Qt::NonModal);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(titleBarWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     ++m_boxesShown;
     m_heldKeys->watchBox(&box);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    box.exec();
+    QEventLoop answered;
+    connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+    box.show();
+    answered.exec();
     QApplication::restoreOverrideCursor();
     m_heldKeys->watchBox(nullptr);
-    // The clerk, scanning on, may never have seen it: what it said stays.
     if (m_heldKeys->boxClosedByScan())
-        appendLog(QStringLiteral("%1: %2").arg(text.simplified(), barcodeText()));
-    // Not every window manager (or none at all) gives the focus back when
-    // the box closes; without it the next scan would type into a window
-    // whose focus changes start no lookup.
+        logBoxScannedPast(text);
+    // A window system that gave the box the keyboard all the same must
+    // give it back, or the next scan would type into a window whose focus
+    // changes start no lookup.
     activateWindow();
     if (m_operations == 0)
         replayHeldKeys();
+}
+
+void TForm1::logBoxScannedPast(const QString& text)
+{
+    // The clerk, scanning on, may never have seen it: what it said stays.
+    appendLog(QStringLiteral("%1: %2").arg(text.simplified(), barcodeText()));
 }
 
 QString TForm1::barcodeText() const { return sEdit1->text(); }

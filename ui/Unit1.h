@@ -77,6 +77,8 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void takeKeyboardBack();
     bool filterConfirmMouse(QEvent* event);
+    // A box the clerk scanned past, shown or not: its text in the log area.
+    void logBoxScannedPast(const QString& text);
 
     QMetaObject::Connection m_focusWatch;
     HeldKeys* m_heldKeys;

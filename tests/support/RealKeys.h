@@ -4,6 +4,8 @@
 // server, as a keyboard-wedge scanner or a clerk types, and a watch on the
 // message boxes the window opens meanwhile. For the suites that
 // tools/xvfb-run-here runs with a window manager.
+#include "tests/support/OpenBox.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -44,39 +46,31 @@ inline QString clickOn(const QWidget* widget)
     return QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y());
 }
 
-inline QMessageBox* openBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
-// A box runs a loop of its own, inside the test's wait: this watches from
-// a timer, records each box it sees, and, once a box has stayed open for
-// answerAfterMs, types the answer (itself a real key) into it. Past a
-// dozen boxes, or once one was left open, it closes each at once: a window
-// that keeps opening boxes fails the test instead of holding it.
-class BoxWatch {
+// A box runs a loop of its own, inside the test's wait: this records each
+// box as it shows (one a scan closes a moment later too) and, once a box
+// has stayed open for answerAfterMs, types the answer (itself a real key)
+// into it. Past a dozen boxes, or once one was left open, it closes each
+// at once: a window that keeps opening boxes fails the test instead of
+// holding it.
+class BoxWatch : public QObject {
     static constexpr int kStuckMs = 20000;
     static constexpr int kMostBoxes = 12;
 
 public:
     explicit BoxWatch(QStringList answer = {}, int answerAfterMs = 300) : m_answer(std::move(answer))
     {
+        qApp->installEventFilter(this);
         QObject::connect(&m_timer, &QTimer::timeout, [this, answerAfterMs] {
             QMessageBox* box = openBox();
-            if (box != m_box) {
-                m_box = box;
-                m_answered = false;
-                m_since.start();
-                if (box)
-                    texts << box->text();
-                if (box && (texts.size() > kMostBoxes || texts.contains(QStringLiteral("(left open)")))) {
-                    box->reject();
-                    return;
-                }
-            }
-            if (box && !m_answered && !m_answer.isEmpty() && m_since.elapsed() >= answerAfterMs) {
+            if (!box || box != m_box)
+                return;
+            if (!m_answered && !m_answer.isEmpty() && m_since.elapsed() >= answerAfterMs) {
                 m_answered = true;
                 typeLater(m_answer);
             }
             // A box that nothing closed would hold the test's wait for ever.
-            if (box && m_since.elapsed() >= kStuckMs) {
+            if (m_since.elapsed() >= kStuckMs) {
                 texts << QStringLiteral("(left open)");
                 box->reject();
             }
@@ -84,6 +78,21 @@ public:
         m_timer.start(20);
     }
     QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+        if (!box)
+            return false;
+        m_box = box;
+        m_answered = false;
+        m_since.start();
+        texts << box->text();
+        if (texts.size() > kMostBoxes || texts.contains(QStringLiteral("(left open)")))
+            QTimer::singleShot(0, box, &QDialog::reject);
+        return false;
+    }
 
 private:
     QStringList m_answer;
