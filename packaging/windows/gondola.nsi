@@ -6,7 +6,7 @@
 ; removed; 3 Gôndola is open, nothing changed; 4 the earlier install could
 ; not be removed; 5 the folder holds files of another program that the
 ; install would overwrite, nothing changed.
-; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DSIZE_KB=... -DICON=... -DOUTFILE=setup.exe gondola.nsi
+; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DSIZE_KB=... -DICON=... -DOUTFILE=setup.exe [-DSIGN=...] gondola.nsi
 ; A 64-bit installer, which wine64 and 64-bit Windows run as they are.
 Target amd64-unicode
 
@@ -16,6 +16,12 @@ Target amd64-unicode
 
 Name "Gôndola"
 OutFile "${OUTFILE}"
+; With -DSIGN=tools/sign-windows: the uninstaller is signed as it goes into
+; the setup, and the setup once it is written.
+!ifdef SIGN
+!uninstfinalize '"${SIGN}" "%1"' = 0
+!finalize '"${SIGN}" "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\Gondola"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
