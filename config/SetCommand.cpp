@@ -90,15 +90,22 @@ int setCommand(const QStringList& args)
         settings.save(scope, changed);
         out() << "configurações gravadas em " << QDir::toNativeSeparators(ConnectionSettings::iniPath(scope)) << '\n';
     }
-    // What the user's own file sets still counts for this user.
+    // What the policy sets counts for every user, and what the user's own
+    // file sets for this user, over the value just written.
     settings = ConnectionSettings::load();
     const QString own = ConnectionSettings::iniPath(SettingsScope::User);
-    for (const auto& [field, name, from] : {std::tuple{int(ConnectionSettings::Location), "local", settings.locationFrom},
-                                            std::tuple{int(ConnectionSettings::User), "usuário", settings.userFrom},
-                                            std::tuple{int(ConnectionSettings::Role), "função", settings.roleFrom}})
-        if (scope == SettingsScope::AllUsers && (changed & field) && from == own)
-            err() << "Aviso: o arquivo deste usuário, " << QDir::toNativeSeparators(own) << ", define o " << name
+    for (const auto& [field, name, from] : {std::tuple{int(ConnectionSettings::Location), "o local", settings.locationFrom},
+                                            std::tuple{int(ConnectionSettings::User), "o usuário", settings.userFrom},
+                                            std::tuple{int(ConnectionSettings::Role), "a função", settings.roleFrom}}) {
+        if (!(changed & field))
+            continue;
+        if (from == ConnectionSettings::kPolicySource)
+            err() << "Aviso: a política de grupo (" << from << ") define " << name
+                  << ", que vale no lugar do valor gravado enquanto ela o definir.\n";
+        else if (scope == SettingsScope::AllUsers && from == own)
+            err() << "Aviso: o arquivo deste usuário, " << QDir::toNativeSeparators(own) << ", define " << name
                   << ", que vale para ele no lugar do valor para todos os usuários.\n";
+    }
 
     const bool newKey = settings.passwordKey() != before.passwordKey();
     // A password is kept only for the location and the user configured.

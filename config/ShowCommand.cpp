@@ -9,10 +9,13 @@ int showCommand()
 {
     const ConnectionSettings settings = ConnectionSettings::load();
     const QString own = ConnectionSettings::iniPath(SettingsScope::User);
-    // A value from a file for every user names it; one from the user's own goes plain.
+    // A value from a file for every user names it, one from Group Policy
+    // says so; one from the user's own goes plain.
     auto shown = [&](const QString& value, const QString& from, const QString& unset) {
         if (value.isEmpty())
             return unset;
+        if (from == ConnectionSettings::kPolicySource)
+            return value + QStringLiteral(" (pela política de grupo, %1)").arg(from);
         return from == own ? value : value + QStringLiteral(" (de %1)").arg(QDir::toNativeSeparators(from));
     };
     out() << "arquivo: " << iniPath() << '\n'

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +87,7 @@ private slots:
     void fileWrittenByHandIsReadAsWritten_data();
     void fileWrittenByHandIsReadAsWritten();
     void settingsForEveryUserOfTheMachine();
+    void groupPolicyWinsOverTheFiles();
 
 private:
     QProcess* runConfig(const QStringList& args, const QByteArray& input = {},
@@ -861,6 +864,56 @@ void TestSettings::settingsForEveryUserOfTheMachine()
     QCOMPARE(machineFile.readAll(), machineBefore);
     machineFile.close();
     QFile::remove(machine);
+}
+
+// Group Policy's values (REG_SZ under HKLM\Software\Policies\Gondola)
+// win over the user's file and the machine's: show says so, and set warns
+// that a value it writes does not count while the policy sets it. A value
+// that is not text is refused by name.
+void TestSettings::groupPolicyWinsOverTheFiles()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Group Policy is Windows'");
+#else
+    QSettings policy(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Policies\\Gondola"), QSettings::NativeFormat);
+    auto removePolicy = qScopeGuard([&] {
+        policy.remove(QString());
+        policy.sync();
+    });
+    policy.setValue(QStringLiteral("Location"), QStringLiteral("matriz:D:\\Dados\\LOJA.FDB"));
+    policy.setValue(QStringLiteral("Role"), QStringLiteral("ETIQUETADOR"));
+    policy.sync();
+    QCOMPARE(policy.status(), QSettings::NoError);
+    writeFile(ConnectionSettings::iniPath(), "[database]\nlocation=servidor:C:\\Dados\\LOJA.FDB\nuser=CAIXA2\n");
+
+    ConnectionSettings loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.location, QStringLiteral("matriz:D:\\Dados\\LOJA.FDB"));
+    QCOMPARE(loaded.locationFrom, ConnectionSettings::kPolicySource);
+    QCOMPARE(loaded.user, QStringLiteral("CAIXA2"));
+    QCOMPARE(loaded.role, QStringLiteral("ETIQUETADOR"));
+    QCOMPARE(runConfig({"show"})->exitCode(), 0);
+    QVERIFY2(m_stdout.contains(QStringLiteral("local: matriz:D:\\Dados\\LOJA.FDB (pela política de grupo, "
+                                              "HKLM\\Software\\Policies\\Gondola)\n"))
+                 && m_stdout.contains(QStringLiteral("usuário: CAIXA2\n")),
+             qPrintable(m_stdout));
+
+    QCOMPARE(runConfig({"set", "--location", "outro:C:\\LOJA.FDB"})->exitCode(), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("Aviso: a política de grupo (HKLM\\Software\\Policies\\Gondola) "
+                                              "define o local")),
+             qPrintable(m_output));
+    QCOMPARE(ConnectionSettings::load().location, QStringLiteral("matriz:D:\\Dados\\LOJA.FDB"));
+
+    policy.setValue(QStringLiteral("User"), 7);
+    policy.sync();
+    try {
+        ConnectionSettings::load();
+        QFAIL("a number as the policy's user was taken");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("O valor User em HKLM\\Software\\Policies\\Gondola não é um "
+                                                         "texto (REG_SZ)")),
+                 qPrintable(error.message()));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -45,12 +45,39 @@ const QString kLocationKey = QStringLiteral("location");
 const QString kUserKey = QStringLiteral("user");
 const QString kRoleKey = QStringLiteral("role");
 
+// Group Policy's values for the station (REG_SZ Location, User and Role
+// under HKLM\Software\Policies\Gondola), by the files' keys; none but on
+// Windows. An empty value sets nothing.
+QHash<QString, IniValue> policyValues()
+{
+    QHash<QString, IniValue> values;
+#ifdef Q_OS_WIN
+    const QSettings policy(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Policies\\Gondola"), QSettings::NativeFormat);
+    for (const auto& [name, key] : {std::pair{"Location", kLocationKey}, std::pair{"User", kUserKey},
+                                    std::pair{"Role", kRoleKey}}) {
+        const QVariant value = policy.value(QLatin1String(name));
+        if (!value.isValid())
+            continue;
+        if (value.typeId() != QMetaType::QString)
+            throw DatabaseError(QStringLiteral("O valor %1 em %2 não é um texto (REG_SZ); peça ao administrador da "
+                                               "política de grupo que o defina como texto.")
+                                    .arg(QLatin1String(name), ConnectionSettings::kPolicySource));
+        if (!value.toString().isEmpty())
+            values.insert(key, {value.toString(), ConnectionSettings::kPolicySource});
+    }
+#endif
+    return values;
+}
+
 } // namespace
+
+const QString ConnectionSettings::kPolicySource = QStringLiteral("HKLM\\Software\\Policies\\Gondola");
 
 ConnectionSettings ConnectionSettings::load()
 {
-    // Each file read once; the first that sets a value gives it.
-    std::vector<QHash<QString, IniValue>> files;
+    // Each file read once; the first that sets a value gives it, after the
+    // policy, which wins over them all.
+    std::vector<QHash<QString, IniValue>> files{policyValues()};
     for (const QString& file : QStringList{iniPath(SettingsScope::User)} + machineIniPaths())
         files.push_back(readIniSection(file, kSection));
     auto read = [&](const QString& key, QString& value, QString& from) {

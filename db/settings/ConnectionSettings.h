@@ -8,7 +8,8 @@
 // The gondola.ini files: the user's own, and the machine's, for every user
 // of the station (an administrator's: %ProgramData%\gondola on Windows; on
 // Linux gondola/ in each folder of XDG_CONFIG_DIRS, /etc/xdg by default,
-// written in the first). A value in the user's file wins.
+// written in the first). A value in the user's file wins. On Windows, Group
+// Policy's values (kPolicySource) win over both.
 enum class SettingsScope { User, AllUsers };
 
 // The deployment settings of the connection: location, user and role in
@@ -21,15 +22,19 @@ public:
     // The SQL role the connection takes, whose rights then count; empty:
     // none, only the user's own and PUBLIC's.
     QString role;
-    // The file each value was read from; empty when none sets it.
+    // The file each value was read from (kPolicySource for Group Policy's);
+    // empty when none sets it.
     QString locationFrom;
     QString userFrom;
     QString roleFrom;
 
     enum Field { Location = 1, User = 2, Role = 4, AllFields = 7 };
+    // Where Group Policy's values are: REG_SZ Location, User and Role.
+    static const QString kPolicySource;
 
-    // The values as they are now on disk (empty when not set). Throws
-    // DatabaseError when a file holds a line it cannot read as written.
+    // The values as they are now on disk and in the policy (empty when not
+    // set). Throws DatabaseError when a file holds a line it cannot read as
+    // written, or the policy a value that is not text.
     static ConnectionSettings load();
     // Writes the fields named into the file of the scope (an empty role is
     // taken out of it); the password goes through storePassword.

@@ -174,7 +174,7 @@ Section "Gôndola"
     CreateShortcut "$SMPROGRAMS\Gôndola.lnk" "$INSTDIR\gondola.exe" "" "$INSTDIR\gondola.exe" 0
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Gôndola"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Equipe do Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\gondola.exe,0"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
