@@ -4,17 +4,20 @@
 #include "db/firebird/DatabaseError.h"
 #include "shelf/ClerkMessage.h"
 #include "shelf/EntryWindow.h"
+#include "shelf/FailureLog.h"
 
 #include <exception>
 
 // The one guard around an operation's database work: any failure is shown
-// as "Erro :" and its message (clerkMessage), and the focus goes back to the barcode field.
+// as "Erro :" and its message (clerkMessage), written to the system's log
+// with the operation's name (logFailure), and the focus goes back to the
+// barcode field.
 // The connection is closed before the box, as the next operation would
 // close it first: an operator who leaves the box open for hours must not
 // hold a transaction on the store's server. Nothing may escape into the
 // event loop that called the operation.
 template <class Work>
-void runGuarded(EntryWindow& window, TIBDatabase& database, Work&& work)
+void runGuarded(const QString& operation, EntryWindow& window, TIBDatabase& database, Work&& work)
 {
     QString message;
     try {
@@ -28,6 +31,7 @@ void runGuarded(EntryWindow& window, TIBDatabase& database, Work&& work)
         message = QStringLiteral("falha desconhecida");
     }
     database.Close();
+    logFailure(operation, database.DatabaseName(), message);
     window.showMessage(QStringLiteral("Erro :") + message);
     window.focusBarcode();
 }

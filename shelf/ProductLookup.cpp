@@ -28,7 +28,7 @@ QStringList lookupStatement()
 void lookupProduct(EntryWindow& window, ShelfComponents& c)
 {
     clearProduct(window);
-    runGuarded(window, c.IBDatabase1, [&] {
+    runGuarded(QStringLiteral("consulta do produto"), window, c.IBDatabase1, [&] {
         connectFresh(c);
         TIBQuery& q = c.IBQuery1;
         q.Close();

@@ -30,6 +30,7 @@ AllowSkipFiles off
 BrandingText "Gôndola ${VERSION}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Gondola"
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Gôndola"
 ; An existing installation is upgraded where it is.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
@@ -172,6 +173,10 @@ Section "Gôndola"
     !insertmacro ForEachInstalledFile ListFile
     !insertmacro ListFile 0 "uninstall.exe"
     CreateShortcut "$SMPROGRAMS\Gôndola.lnk" "$INSTDIR\gondola.exe" "" "$INSTDIR\gondola.exe" 0
+    ; The window's failures go to the Application event log under its own
+    ; source, whose message table gondola.exe carries.
+    WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gondola.exe"
+    WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Equipe do Gôndola"
@@ -260,6 +265,7 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\Gôndola.lnk"
     !insertmacro ForEachInstalledFolder RemoveFolder
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
     ${If} $EXEDIR == $INSTDIR
         ; Run in place (the key's QuietUninstallString): this file is in use
         ; until the uninstaller ends, so a hidden command removes it, and then

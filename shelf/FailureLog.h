@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What support reads after a clerk's "it gave an error": each failure the
+// window showed, in the system's own log, as one line: the operation, the
+// server of the location and the message (which never holds a password).
+// Windows: the Application event log, source "Gôndola". Elsewhere: syslog,
+// which the journal keeps (journalctl -t gondola). Nothing is kept in a
+// file of the program's own.
+//
+// Returns whether the system took it; where it cannot say (syslog), true.
+bool logFailure(const QString& operation, const QString& location, const QString& message);
+
+// The line logFailure writes.
+QString failureLogLine(const QString& operation, const QString& location, const QString& message);

@@ -1,0 +1,158 @@
+// Each failure the clerk saw goes to the system's log for support, with the
+// operation, the server and the message, and never the password. On Linux
+// the suite reads it from a syslog socket of its own: it runs in a mount
+// namespace of its own (as root, as tools/test runs it) whose /dev holds the
+// machine's devices and that socket as /dev/log, so the machine's log sees
+// nothing of it. Under Wine the event log is a stub: its calls must at least
+// take the line.
+#include "db/settings/ConnectionSettings.h"
+#include "shelf/FailureLog.h"
+#include "shelf/ProductLookup.h"
+#include "shelf/ShelfComponents.h"
+#include "tests/support/HeadlessEntryWindow.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/TestSettingsScope.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace {
+
+QString g_isolationError;
+const QString kPassword = QStringLiteral("senha-muito-secreta");
+
+#ifndef Q_OS_WIN
+int g_logSocket = -1;
+
+// Before any thread exists: /dev as the machine has it, in a folder of the
+// test's own bound over it, with room for the socket.
+QString isolateDevLog(const QString& folder)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("no mount namespace of its own (this test runs as root): %1").arg(strerror(errno));
+    for (const char* node : {"null", "zero", "full", "random", "urandom", "tty"}) {
+        const QByteArray from = QByteArray("/dev/") + node;
+        const QByteArray to = (folder + QLatin1Char('/') + QLatin1String(node)).toLocal8Bit();
+        QFile(QString::fromLocal8Bit(to)).open(QIODevice::WriteOnly);
+        if (mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("cannot keep %1: %2").arg(QString::fromLatin1(from), strerror(errno));
+    }
+    for (const char* dir : {"pts", "shm"}) {
+        const QByteArray from = QByteArray("/dev/") + dir;
+        const QByteArray to = (folder + QLatin1Char('/') + QLatin1String(dir)).toLocal8Bit();
+        mkdir(to.constData(), 0755);
+        if (mount(from.constData(), to.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return QStringLiteral("cannot keep %1: %2").arg(QString::fromLatin1(from), strerror(errno));
+    }
+    // Recursive: the devices bound into the folder come along.
+    if (mount(qPrintable(folder), "/dev", nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return QStringLiteral("cannot put a /dev of its own in place: %1").arg(strerror(errno));
+    g_logSocket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    if (g_logSocket < 0 || bind(g_logSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return QStringLiteral("cannot listen on /dev/log: %1").arg(strerror(errno));
+    return {};
+}
+
+// The next line syslog gave the socket, or "" after 5 seconds.
+QString nextLogLine()
+{
+    pollfd ready{g_logSocket, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1)
+        return {};
+    char datagram[4096];
+    const ssize_t size = recv(g_logSocket, datagram, sizeof datagram, 0);
+    return size > 0 ? QString::fromUtf8(datagram, int(size)) : QString();
+}
+#endif
+
+} // namespace
+
+class TestFailureLog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void failureTheClerkSawIsLogged_data();
+    void failureTheClerkSawIsLogged();
+};
+
+void TestFailureLog::initTestCase()
+{
+    if (!TestServer::available())
+        QFAIL(TestServer::kMissing);
+    if (!g_isolationError.isEmpty())
+        QFAIL(qPrintable(g_isolationError));
+}
+
+void TestFailureLog::failureTheClerkSawIsLogged_data()
+{
+    QTest::addColumn<QString>("location");   // "": the database's own, with a wrong password
+    QTest::addColumn<QString>("server");     // as the line names it
+    QTest::newRow("wrong password") << "" << TestServer::address().replace(QLatin1Char('/'), QStringLiteral(" (porta ")) + ")";
+    QTest::newRow("server stopped") << "127.0.0.1/1:/dados/LOJA.FDB" << "127.0.0.1 (porta 1)";
+}
+
+void TestFailureLog::failureTheClerkSawIsLogged()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, server);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db, kPassword, location);
+    ShelfComponents components;
+    HeadlessEntryWindow window;
+    window.scan(QStringLiteral("7891000100103"));
+    lookupProduct(window, components);
+    QCOMPARE(window.messages.size(), 1);
+    const QString shown = window.messages.first();
+    QVERIFY2(shown.startsWith(QStringLiteral("Erro :")), qPrintable(shown));
+    const QString expected = QStringLiteral("Falha na consulta do produto; servidor: %1; mensagem: %2")
+                                 .arg(server, shown.mid(int(qstrlen("Erro :"))).simplified());
+#ifdef Q_OS_WIN
+    QVERIFY(logFailure(QStringLiteral("consulta do produto"), ConnectionSettings::load().location,
+                       shown.mid(int(qstrlen("Erro :")))));
+    QCOMPARE(failureLogLine(QStringLiteral("consulta do produto"), ConnectionSettings::load().location,
+                            shown.mid(int(qstrlen("Erro :")))),
+             expected);
+#else
+    const QString line = nextLogLine();
+    // "<11>Jan  1 12:00:00 gondola[PID]: ...": an error, from the program's name.
+    QVERIFY2(line.startsWith(QStringLiteral("<11>")) && line.contains(QStringLiteral(" gondola[")), qPrintable(line));
+    QVERIFY2(line.endsWith(expected), qPrintable(line + QStringLiteral("\n") + expected));
+    QVERIFY2(!line.contains(kPassword), qPrintable(line));
+#endif
+}
+
+int main(int argc, char** argv)
+{
+#ifndef Q_OS_WIN
+    QTemporaryDir folder;
+    g_isolationError = isolateDevLog(folder.path());
+#endif
+    QCoreApplication application(argc, argv);
+    TestFailureLog test;
+    const int failed = QTest::qExec(&test, argc, argv);
+#ifndef Q_OS_WIN
+    // The folder's files are mount points until /dev lets go of them.
+    umount2("/dev", MNT_DETACH);
+    for (const char* node : {"null", "zero", "full", "random", "urandom", "tty", "pts", "shm"})
+        umount2(qPrintable(folder.path() + QLatin1Char('/') + QLatin1String(node)), MNT_DETACH);
+#endif
+    return failed;
+}
+
+#include "tst_failure_log.moc"
