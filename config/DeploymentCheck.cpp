@@ -6,6 +6,7 @@
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/Statement.h"
 #include "shelf/ProductLookup.h"
+#include "shelf/ShelfAddition.h"
 #include "shelf/ShelfComponents.h"
 
 #include <QElapsedTimer>
@@ -107,11 +108,11 @@ void checkInsert(TIBDatabase& database, TIBTransaction& transaction, const QStri
                                             "casas decimais, como NUMERIC(15,2).")
                                  .arg(column, type);
         else if (name == QLatin1String("GON_TIPO"))
-            text("N");
+            text(kShelfRowType);
         else if (name == QLatin1String("DIG_USUARIO"))
-            text("DIGIADM");
+            text(kShelfRowUser);
         else if (name == QLatin1String("DIG_ESTACAO"))
-            text("SERVIDOR");
+            text(kShelfRowStation);
         else if (name == QLatin1String("DIG_DATAHORA") && c.type != SQL_TIMESTAMP)
             report.errors << QStringLiteral("A coluna %1 é %2: a data e a hora da inclusão precisam de uma "
                                             "coluna TIMESTAMP.").arg(column, type);

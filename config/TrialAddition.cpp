@@ -75,8 +75,9 @@ QString fixFor(const DatabaseError& error, const QString& user)
     case isc_read_only_database:
         return QStringLiteral("o banco de dados está somente para leitura: torne-o gravável (gfix -mode read_write).");
     case isc_check_constraint:
-        return QStringLiteral("uma restrição CHECK de GONDOLAS recusa a linha que o Gôndola grava (GON_TIPO \"N\", "
-                              "DIG_USUARIO \"DIGIADM\", DIG_ESTACAO \"SERVIDOR\"): ajuste a restrição.");
+        return QStringLiteral("uma restrição CHECK de GONDOLAS recusa a linha que o Gôndola grava (GON_TIPO \"%1\", "
+                              "DIG_USUARIO \"%2\", DIG_ESTACAO \"%3\"): ajuste a restrição.")
+            .arg(QLatin1String(kShelfRowType), QLatin1String(kShelfRowUser), QLatin1String(kShelfRowStation));
     case isc_foreign_key:
         return QStringLiteral("uma chave estrangeira de GONDOLAS recusa a linha: ajuste a chave.");
     case isc_not_valid:

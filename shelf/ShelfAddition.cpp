@@ -42,10 +42,10 @@ void writeShelfRow(ShelfComponents& c, const QString& code, double price)
     d.Insert();
     c.IBDataSet1GON_PRDCODIGO.setAsString(code);
     c.IBDataSet1GON_PRECO.setAsFloat(price);
-    c.IBDataSet1GON_TIPO.setAsString(QStringLiteral("N"));
-    c.IBDataSet1DIG_USUARIO.setAsString(QStringLiteral("DIGIADM"));
+    c.IBDataSet1GON_TIPO.setAsString(QString::fromLatin1(kShelfRowType));
+    c.IBDataSet1DIG_USUARIO.setAsString(QString::fromLatin1(kShelfRowUser));
     c.IBDataSet1DIG_DATAHORA.setAsDateTime(QDateTime::currentDateTime());
-    c.IBDataSet1DIG_ESTACAO.setAsString(QStringLiteral("SERVIDOR"));
+    c.IBDataSet1DIG_ESTACAO.setAsString(QString::fromLatin1(kShelfRowStation));
     d.Post();
     d.ApplyUpdates();
 }

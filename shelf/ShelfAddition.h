@@ -5,6 +5,12 @@
 class EntryWindow;
 struct ShelfComponents;
 
+// The fixed values of every row the window writes, which the label
+// printing may select on: the kind of label, the user and the station.
+inline constexpr char kShelfRowType[] = "N";
+inline constexpr char kShelfRowUser[] = "DIGIADM";
+inline constexpr char kShelfRowStation[] = "SERVIDOR";
+
 // Adds the product shown in the window to GONDOLAS unless it is listed
 // already, logs the addition and resets the entry for the next scan.
 void addToShelfList(EntryWindow& window, ShelfComponents& c);
