@@ -137,25 +137,20 @@ void TIBTransaction::endQuietly() noexcept
         m_transaction.reset();
         return;
     }
-    try {
+    m_transaction.endOrRelease([this](Firebird::ITransaction* transaction) {
         FbStatus status(m_database->master());
         bool ended = false;
         if (DefaultAction == TTransactionAction::TACommit) {
             ServerWait wait(m_database->connection().callTerms());
-            m_transaction->commit(status.get());
+            transaction->commit(status.get());
             ended = !status.failed();
         }
         if (!ended) {
             status.clear();
             ServerWait wait(m_database->connection().callTerms());
-            m_transaction->rollback(status.get());
+            transaction->rollback(status.get());
             ended = !status.failed();
         }
-        if (ended) {
-            m_transaction.forget();
-            return;
-        }
-    } catch (...) {
-    }
-    m_transaction.reset();
+        return ended;
+    });
 }

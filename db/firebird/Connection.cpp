@@ -151,26 +151,10 @@ void Connection::readServerInfo(Firebird::IMaster* master)
 
 void Connection::detach() noexcept
 {
-    if (!m_attachment)
-        return;
-    Firebird::IMaster* fb = nullptr;
-    try {
-        fb = master();
-    } catch (...) {
-    }
-    if (fb) {
-        FbStatus status(fb);
-        bool detached = false;
-        try {
-            ServerWait wait(callTerms());
-            m_attachment->detach(status.get());
-            detached = !status.failed();
-        } catch (...) {
-        }
-        if (detached) {
-            m_attachment.forget();
-            return;
-        }
-    }
-    m_attachment.reset();
+    m_attachment.endOrRelease([this](Firebird::IAttachment* attachment) {
+        FbStatus status(master());
+        ServerWait wait(callTerms());
+        attachment->detach(status.get());
+        return !status.failed();
+    });
 }

@@ -4,7 +4,7 @@
 
 // Holds a reference-counted Firebird interface and releases it when dropped.
 // A successful commit, close, free or detach has already released its
-// object: call forget() then, never reset().
+// object: call forget() then, never reset(); endOrRelease() does both.
 template <class T>
 class FbRef {
 public:
@@ -33,6 +33,25 @@ public:
         m_object = object;
     }
     void forget() { m_object = nullptr; }
+
+    // The quiet way out: ends the object with end (a close, free, detach or
+    // commit that releases it when it succeeds, and says whether it did),
+    // and forgets it then; releases it when end fails or throws.
+    template <class End>
+    void endOrRelease(End&& end) noexcept
+    {
+        if (!m_object)
+            return;
+        bool ended = false;
+        try {
+            ended = end(m_object);
+        } catch (...) {
+        }
+        if (ended)
+            forget();
+        else
+            reset();
+    }
 
 private:
     T* m_object = nullptr;

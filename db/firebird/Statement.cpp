@@ -481,28 +481,22 @@ QByteArray Statement::readBlob(ISC_QUAD id)
             break;
         bytes.append(segment, qsizetype(length));
     }
-    ServerWait wait(m_connection.callTerms());
-    blob->close(status.get());
-    if (!status.failed())
-        blob.forget();
+    blob.endOrRelease([&](Firebird::IBlob* open) {
+        ServerWait wait(m_connection.callTerms());
+        open->close(status.get());
+        return !status.failed();
+    });
     return bytes;
 }
 
 void Statement::closeCursor() noexcept
 {
-    if (!m_cursor)
-        return;
-    try {
+    m_cursor.endOrRelease([this](Firebird::IResultSet* cursor) {
         FbStatus status(m_connection.master());
         ServerWait wait(m_connection.callTerms());
-        m_cursor->close(status.get());
-        if (!status.failed()) {
-            m_cursor.forget();
-            return;
-        }
-    } catch (...) {
-    }
-    m_cursor.reset();
+        cursor->close(status.get());
+        return !status.failed();
+    });
 }
 
 void Statement::close() noexcept
@@ -510,17 +504,10 @@ void Statement::close() noexcept
     closeCursor();
     m_input.reset();
     m_output.reset();
-    if (!m_statement)
-        return;
-    try {
+    m_statement.endOrRelease([this](Firebird::IStatement* statement) {
         FbStatus status(m_connection.master());
         ServerWait wait(m_connection.callTerms());
-        m_statement->free(status.get());
-        if (!status.failed()) {
-            m_statement.forget();
-            return;
-        }
-    } catch (...) {
-    }
-    m_statement.reset();
+        statement->free(status.get());
+        return !status.failed();
+    });
 }
