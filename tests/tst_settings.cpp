@@ -870,6 +870,8 @@ void TestSettings::settingsForEveryUserOfTheMachine()
 // win over the user's file and the machine's: show says so, and set warns
 // that a value it writes does not count while the policy sets it. A value
 // that is not text is refused by name.
+// The key is the Wine prefix's, which the other suites share: CTest runs
+// this suite alone (tests/CMakeLists.txt).
 void TestSettings::groupPolicyWinsOverTheFiles()
 {
 #ifndef Q_OS_WIN
