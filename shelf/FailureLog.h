@@ -9,7 +9,8 @@
 // which the journal keeps (journalctl -t gondola). Nothing is kept in a
 // file of the program's own.
 //
-// Returns whether the system took it; where it cannot say (syslog), true.
+// Returns false when the system refused the line. Only Windows says so;
+// syslog never answers, so there true means only that nothing refused it.
 bool logFailure(const QString& operation, const QString& location, const QString& message);
 
 // The line logFailure writes.
