@@ -1,7 +1,7 @@
 // gondola-config: the connection settings, for whoever deploys Gôndola.
 #include "config/Commands.h"
 #include "config/ConsoleText.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/settings/ProgramPresence.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 
 #include "db/firebird/FirebirdApi.h"
 
-#include "db/firebird/ServerReachability.h"
+#include "db/net/ServerReachability.h"
 
 #include <QDateTime>
 

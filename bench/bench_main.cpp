@@ -3,7 +3,7 @@
 // the lookup grows with the catalogue. Run through tools/bench.
 #include "bench/Catalogue.h"
 #include "bench/FloorClient.h"
-#include "db/firebird/ServerReachability.h"
+#include "db/net/ServerReachability.h"
 #include "db/components/TIBQuery.h"
 #include "db/firebird/ClientLibrary.h"
 #include "db/settings/ConnectionSettings.h"

@@ -6,8 +6,8 @@
 #include "config/TrialAddition.h"
 #include "db/components/TIBDatabase.h"
 #include "db/components/TIBTransaction.h"
-#include "db/firebird/DatabaseError.h"
-#include "db/firebird/ServerAddress.h"
+#include "base/DatabaseError.h"
+#include "db/net/ServerAddress.h"
 #include "db/settings/ConnectionSettings.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "config/PasswordPrompt.h"
 
-#include "db/firebird/Secret.h"
+#include "base/Secret.h"
 
 #include <QScopeGuard>
 #include <QStringDecoder>

@@ -2,9 +2,9 @@
 
 #include "config/ConsoleText.h"
 #include "config/PasswordPrompt.h"
-#include "db/firebird/DatabaseError.h"
-#include "db/firebird/Secret.h"
-#include "db/firebird/ServerAddress.h"
+#include "base/DatabaseError.h"
+#include "base/Secret.h"
+#include "db/net/ServerAddress.h"
 #include "db/settings/ConnectionSettings.h"
 #include "db/settings/PasswordStore.h"
 

@@ -3,7 +3,7 @@
 #include "db/components/TField.h"
 #include "db/components/TIBQuery.h"
 #include "db/components/TIBTransaction.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/firebird/FirebirdApi.h"
 #include "db/settings/ConnectionSettings.h"
 #include "shelf/ConnectFresh.h"

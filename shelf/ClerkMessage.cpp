@@ -1,6 +1,6 @@
 #include "shelf/ClerkMessage.h"
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/firebird/FirebirdApi.h"
 
 #include <QString>

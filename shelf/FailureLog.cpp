@@ -1,6 +1,6 @@
 #include "shelf/FailureLog.h"
 
-#include "db/firebird/ServerAddress.h"
+#include "db/net/ServerAddress.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

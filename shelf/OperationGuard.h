@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/components/TIBDatabase.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "shelf/ClerkMessage.h"
 #include "shelf/EntryWindow.h"
 #include "shelf/FailureLog.h"

@@ -2,7 +2,7 @@
 // exactly that password under KEY (exit 0), another one or none (exit 1).
 // For the end-to-end tests, which type a password at a console and must
 // know what arrived; it never prints the password.
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/settings/PasswordStore.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include "db/components/TIBDataSet.h"
 #include "db/components/TIBQuery.h"
 #include "db/firebird/ClientLibrary.h"
-#include "db/firebird/DatabaseError.h"
-#include "db/firebird/ServerAddress.h"
-#include "db/firebird/ServerWatchdog.h"
+#include "base/DatabaseError.h"
+#include "db/net/ServerAddress.h"
+#include "db/net/ServerWatchdog.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
 

@@ -1,4 +1,4 @@
-#include "db/firebird/ServerAddress.h"
+#include "db/net/ServerAddress.h"
 
 #include <QtTest>
 

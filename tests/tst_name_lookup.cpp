@@ -10,7 +10,7 @@
 // so that a name's first address (2001:db8::77) never answers; a relay
 // listening there reaches the test server outside.
 #include "db/components/TIBQuery.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "tests/support/QuietProxy.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"

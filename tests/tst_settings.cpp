@@ -1,8 +1,8 @@
 // The connection settings: the INI file, the credential store (a real
 // Secret Service on a private D-Bus session on Linux, the Credential
 // Manager on Windows) and gondola-config.
-#include "db/firebird/DatabaseError.h"
-#include "db/firebird/ServerAddress.h"
+#include "base/DatabaseError.h"
+#include "db/net/ServerAddress.h"
 #include "db/settings/ConnectionSettings.h"
 #include "db/settings/PasswordStore.h"
 

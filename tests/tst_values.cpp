@@ -2,7 +2,7 @@
 #include "db/components/TField.h"
 #include "db/components/TIBDataSet.h"
 #include "db/components/TIBQuery.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
 

@@ -1,5 +1,5 @@
 // The Windows-1252 table, both ways, without a server.
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/firebird/Win1252.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "ui/CloseOnSignal.h"
 
-#include "db/firebird/ServerWatchdog.h"
+#include "db/net/ServerWatchdog.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "db/components/TField.h"
 
 #include "db/components/TIBDataSet.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 
 #include <cmath>
 #include <limits>

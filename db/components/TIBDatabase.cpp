@@ -1,11 +1,11 @@
 #include "db/components/TIBDatabase.h"
 
-#include "db/firebird/ServerReachability.h"
+#include "db/net/ServerReachability.h"
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/FbDisposable.h"
 #include "db/firebird/FbStatus.h"
-#include "db/firebird/Secret.h"
-#include "db/firebird/ServerAddress.h"
+#include "base/Secret.h"
+#include "db/net/ServerAddress.h"
 
 #include <QDateTime>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/firebird/Connection.h"
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/firebird/StatementCache.h"
 
 #include <QString>

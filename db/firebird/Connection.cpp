@@ -1,15 +1,17 @@
 #include "db/firebird/Connection.h"
 
-#include "db/firebird/AttachSockets.h"
+#include "db/net/AttachSockets.h"
 #include "db/firebird/ClientLibrary.h"
 #include "db/firebird/FbStatus.h"
-#include "db/firebird/ServerWatchdog.h"
+#include "db/net/ServerWatchdog.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+
+static_assert(kNetworkErrorCode == isc_network_error);
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "db/firebird/FbRef.h"
 #include "db/firebird/FirebirdApi.h"
-#include "db/firebird/ServerAddress.h"
+#include "db/net/ServerAddress.h"
 #include "db/firebird/ServerWait.h"
 #include "db/firebird/StatementCache.h"
-#include "db/firebird/WaitPolicy.h"
+#include "db/net/WaitPolicy.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/firebird/FbDisposable.h"
 #include "db/firebird/FirebirdApi.h"
 
@@ -16,7 +16,7 @@ public:
     void check()
     {
         if (failed()) {
-            DatabaseError error = DatabaseError::fromStatus(m_master, m_status.get());
+            DatabaseError error = FbStatus::error(m_master, m_status.get());
             m_wrapper.init();
             throw error;
         }
@@ -30,6 +30,10 @@ public:
     }
 
 private:
+    // The whole status vector as readable text, with its first error code
+    // and its SQLSTATE.
+    static DatabaseError error(Firebird::IMaster* master, Firebird::IStatus* status);
+
     Firebird::IMaster* m_master;
     FbDisposable<Firebird::IStatus> m_status;
     Firebird::CheckStatusWrapper m_wrapper;

@@ -1,7 +1,7 @@
 #include "db/firebird/ServerWait.h"
 
-#include "db/firebird/ServerWatchdog.h"
-#include "db/firebird/WaitPolicy.h"
+#include "db/net/ServerWatchdog.h"
+#include "db/net/WaitPolicy.h"
 
 ServerWait::ServerWait(WaitTerms terms) : m_terms(std::move(terms))
 {

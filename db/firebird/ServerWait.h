@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/firebird/FbStatus.h"
-#include "db/firebird/ServerAddress.h"
+#include "db/net/ServerAddress.h"
 
 #include <functional>
 

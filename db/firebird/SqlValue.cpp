@@ -1,6 +1,6 @@
 #include "db/firebird/SqlValue.h"
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 
 #include <charconv>
 #include <cmath>

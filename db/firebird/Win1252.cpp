@@ -1,6 +1,6 @@
 #include "db/firebird/Win1252.h"
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "db/settings/ConnectionSettings.h"
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 #include "db/firebird/FirebirdApi.h"
-#include "db/firebird/Secret.h"
-#include "db/firebird/ServerAddress.h"
+#include "base/Secret.h"
+#include "db/net/ServerAddress.h"
 #include "db/settings/IniValue.h"
 #include "db/settings/PasswordStore.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 
 #include <QString>
 #include <QStringList>

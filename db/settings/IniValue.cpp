@@ -1,6 +1,6 @@
 #include "db/settings/IniValue.h"
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 
 #include <QDir>
 #include <QFile>

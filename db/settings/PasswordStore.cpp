@@ -1,8 +1,8 @@
 #include "db/settings/PasswordStore.h"
 
-#include "db/firebird/DatabaseError.h"
-#include "db/firebird/Secret.h"
-#include "db/firebird/WaitPolicy.h"
+#include "base/DatabaseError.h"
+#include "base/Secret.h"
+#include "db/net/WaitPolicy.h"
 #include "db/settings/SecretService.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "db/settings/SecretService.h"
 
-#include "db/firebird/ServerWatchdog.h"
+#include "db/net/ServerWatchdog.h"
 
 #include <QEventLoop>
 #include <QTimer>

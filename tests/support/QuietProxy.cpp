@@ -1,6 +1,6 @@
 #include "tests/support/QuietProxy.h"
 
-#include "db/firebird/PlainSocket.h"
+#include "db/net/PlainSocket.h"
 
 #ifndef _WIN32
 #include <sys/select.h>

@@ -1,6 +1,6 @@
 #include "tests/support/WireCapture.h"
 
-#include "db/firebird/ServerAddress.h"
+#include "db/net/ServerAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>

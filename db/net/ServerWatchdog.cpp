@@ -1,4 +1,4 @@
-#include "db/firebird/ServerWatchdog.h"
+#include "db/net/ServerWatchdog.h"
 
 #include <condition_variable>
 #include <map>

@@ -4,17 +4,13 @@
 #include <exception>
 #include <string>
 
-namespace Firebird { class IMaster; class IStatus; }
-
 // Every failure of the database layer: client library missing, network,
-// login, SQL, constraint, trigger, conversion. The message is what the
+// login, SQL, constraint, trigger, conversion (a failed Firebird call's
+// comes from FbStatus::check). The message is what the
 // operator reads; the code and SQLSTATE are for the program to decide on.
 class DatabaseError : public std::exception {
 public:
     explicit DatabaseError(QString message, long code = 0, QString sqlState = {});
-
-    // The whole status vector as readable text, with its first error code.
-    static DatabaseError fromStatus(Firebird::IMaster* master, Firebird::IStatus* status);
 
     const QString& message() const noexcept { return m_message; }
     long code() const noexcept { return m_code; }

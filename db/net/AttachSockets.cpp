@@ -1,6 +1,6 @@
-#include "db/firebird/AttachSockets.h"
+#include "db/net/AttachSockets.h"
 
-#include "db/firebird/PlainSocket.h"
+#include "db/net/PlainSocket.h"
 
 #ifndef _WIN32
 #include <dirent.h>

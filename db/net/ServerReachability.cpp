@@ -1,10 +1,10 @@
-#include "db/firebird/ServerReachability.h"
+#include "db/net/ServerReachability.h"
 
-#include "db/firebird/ServerAddress.h"
-#include "db/firebird/ServerWatchdog.h"
-#include "db/firebird/WaitPolicy.h"
+#include "db/net/ServerAddress.h"
+#include "db/net/ServerWatchdog.h"
+#include "db/net/WaitPolicy.h"
 
-#include "db/firebird/PlainSocket.h"
+#include "db/net/PlainSocket.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,4 @@
-#include "db/firebird/WaitPolicy.h"
-
-#include "db/firebird/FirebirdApi.h"
+#include "db/net/WaitPolicy.h"
 
 bool clientBoundsTheFirstAnswer()
 {
@@ -24,7 +22,7 @@ DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSecond
                              .arg(address.host, address.port)
                              .arg(timeoutSeconds)
                              .arg(addresses),
-                         isc_network_error);
+                         kNetworkErrorCode);
 }
 
 DatabaseError hostNameNotFound(const ServerAddress& address)
@@ -32,7 +30,7 @@ DatabaseError hostNameNotFound(const ServerAddress& address)
     return DatabaseError(QStringLiteral("O nome %1 não foi encontrado: nenhum servidor de nomes o conhece. Verifique o "
                                         "nome do servidor no local do banco de dados.")
                              .arg(address.host),
-                         isc_network_error);
+                         kNetworkErrorCode);
 }
 
 DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSeconds)
@@ -41,7 +39,7 @@ DatabaseError nameServerDidNotAnswer(const ServerAddress& address, int timeoutSe
                                         "servidor não foi procurado. Verifique a rede e o DNS desta estação.")
                              .arg(address.host)
                              .arg(timeoutSeconds),
-                         isc_network_error);
+                         kNetworkErrorCode);
 }
 
 DatabaseError programEnding()
@@ -57,5 +55,5 @@ DatabaseError serverStoppedAnswering(const ServerAddress& address, int timeoutSe
                                         "operação, que foi interrompida. Verifique a rede e tente de novo.")
                              .arg(server)
                              .arg(timeoutSeconds),
-                         isc_network_error);
+                         kNetworkErrorCode);
 }

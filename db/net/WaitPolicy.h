@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/firebird/DatabaseError.h"
-#include "db/firebird/ServerAddress.h"
+#include "base/DatabaseError.h"
+#include "db/net/ServerAddress.h"
 
 #include <QStringList>
 
@@ -38,6 +38,10 @@
 // (gondola-config check says so).
 
 inline constexpr int kDefaultAnswerSeconds = 15;
+// The code of the errors below: the client's own for a network failure
+// (isc_network_error; the binding checks that they agree), by which the
+// callers tell them from a refusal.
+inline constexpr long kNetworkErrorCode = 335544721L;
 inline constexpr int kClientFirstMarginSeconds = 1;
 
 // Whether the client's own connect time-out (isc_dpb_connect_timeout, of

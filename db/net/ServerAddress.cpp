@@ -1,6 +1,6 @@
-#include "db/firebird/ServerAddress.h"
+#include "db/net/ServerAddress.h"
 
-#include "db/firebird/DatabaseError.h"
+#include "base/DatabaseError.h"
 
 #include <QDir>
 #include <QRegularExpression>

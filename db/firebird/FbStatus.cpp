@@ -1,6 +1,5 @@
-#include "db/firebird/DatabaseError.h"
+#include "db/firebird/FbStatus.h"
 
-#include "db/firebird/FirebirdApi.h"
 #include "db/firebird/Win1252.h"
 
 #include <QStringDecoder>
@@ -21,13 +20,7 @@ QString decodeServerText(const char* text, int length)
 
 } // namespace
 
-DatabaseError::DatabaseError(QString message, long code, QString sqlState)
-    : m_message(std::move(message)), m_code(code), m_sqlState(std::move(sqlState)),
-      m_utf8(m_message.toStdString())
-{
-}
-
-DatabaseError DatabaseError::fromStatus(Firebird::IMaster* master, Firebird::IStatus* status)
+DatabaseError FbStatus::error(Firebird::IMaster* master, Firebird::IStatus* status)
 {
     // formatStatus cuts at the buffer's end: grow until the text fits.
     std::vector<char> buffer(1024);
