@@ -9,7 +9,7 @@ ShelfComponents::ShelfComponents()
     // that another station holds uncommitted is waited for, but not for
     // ever: the window would stay frozen until that station commits.
     IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                               QStringLiteral("lock_timeout=%1").arg(kLockTimeoutSeconds)};
+                               QStringLiteral("lock_timeout=%1").arg(kLockSeconds)};
 
     IBQuery1.CachedUpdates = true;
     IBQuery1.BufferChunks = 1000;

@@ -5,9 +5,7 @@
 #include "db/components/TIBDatabase.h"
 #include "db/components/TIBQuery.h"
 #include "db/components/TIBTransaction.h"
-
-// How long an addition waits for a row that another transaction holds.
-inline constexpr int kLockTimeoutSeconds = 15;
+#include "db/net/WaitPolicy.h"
 
 // The window's database components, owned here and set up for the
 // shelf-label work: the transaction's isolation, the shelf-label dataset's

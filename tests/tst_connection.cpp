@@ -343,7 +343,7 @@ void TestConnectionLifecycle::connectsWithManyDescriptorsOpen()
     QVERIFY(std::find(held.begin(), held.end(), -1) == held.end());
     TestDatabase db(QStringLiteral("retail.sql"));
     TestConnection c(db, false);
-    c.database.setAnswerTimeoutSeconds(5);
+    c.database.setWaitPolicy(WaitPolicy{.answerSeconds = 5});
     c.database.Open();
     QCOMPARE(oneValue(c, QStringLiteral("select count(*) from produtos")), QStringLiteral("5"));
     c.database.Close();

@@ -177,7 +177,7 @@ void TestNameLookup::nameInTheHostsFileReachesTheDatabase()
     TestDatabase db(QStringLiteral("retail.sql"));
     TestConnection c(db, false);
     c.database.setDatabaseName(locationByName(db, QStringLiteral("servidor-da-loja")));
-    c.database.setAnswerTimeoutSeconds(kBound);
+    c.database.setWaitPolicy(WaitPolicy{.answerSeconds = kBound});
     c.database.Open();
     TIBQuery query(&c.database, &c.transaction);
     query.SQL.Add(QStringLiteral("select count(*) from produtos"));
@@ -211,7 +211,7 @@ void TestNameLookup::failedLookUpIsSaid()
     TestDatabase db(QStringLiteral("retail.sql"));
     TestConnection c(db, false);
     c.database.setDatabaseName(locationByName(db, name));
-    c.database.setAnswerTimeoutSeconds(kBound);
+    c.database.setWaitPolicy(WaitPolicy{.answerSeconds = kBound});
     qint64 elapsed = 0;
     const DatabaseError e = openError(c.database, elapsed);
     QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
@@ -242,7 +242,7 @@ void TestNameLookup::everyAddressOfTheNameIsTried()
     const QString path = db.location().section(QLatin1Char(':'), 1);
     TestConnection c(db, false);
     c.database.setDatabaseName(name + QLatin1Char('/') + port + QLatin1Char(':') + path);
-    c.database.setAnswerTimeoutSeconds(kBound);
+    c.database.setWaitPolicy(WaitPolicy{.answerSeconds = kBound});
     if (!message.isEmpty()) {
         qint64 elapsed = 0;
         const DatabaseError e = openError(c.database, elapsed);

@@ -64,7 +64,7 @@ void TestQuietLink::init()
     m_settings = std::make_unique<TestSettingsScope>(*m_db, TestServer::password(),
                                                      m_proxy->address() + m_db->location().mid(TestServer::address().size()));
     m_components = std::make_unique<ShelfComponents>();
-    m_components->IBDatabase1.setAnswerTimeoutSeconds(kShortBound);
+    m_components->IBDatabase1.setWaitPolicy(WaitPolicy{.answerSeconds = kShortBound});
     // The server's own wait for a held row, shortened alike.
     m_components->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                            QStringLiteral("lock_timeout=1")};

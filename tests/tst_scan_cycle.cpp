@@ -401,7 +401,7 @@ void TestScanCycle::rowHeldByAnotherStationIsWaitedForBoundedly()
     clock.start();
     addToShelfList(m_window, *m_components);
     const qint64 waited = clock.elapsed();
-    QVERIFY2(waited >= (kLockTimeoutSeconds - 1) * 1000 && waited < (kLockTimeoutSeconds + 5) * 1000,
+    QVERIFY2(waited >= (kLockSeconds - 1) * 1000 && waited < (kLockSeconds + 5) * 1000,
              qPrintable(QString::number(waited)));
     QCOMPARE(m_window.messages.size(), 1);
     QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :")), qPrintable(m_window.messages.first()));

@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "db/net/WaitPolicy.h"
 #include "shelf/ProductLookup.h"
 #include "shelf/ShelfAddition.h"
 #include "ui/BusyCursor.h"
@@ -53,8 +54,6 @@ bool startsNewScan(const QKeyEvent* key)
 }
 
 constexpr int kLogHeight = 136;
-// How long held keys wait for the window to have the keyboard again.
-constexpr int kActivationWaitMs = 2000;
 // Between the controls and the window's right edge, and above the log area.
 constexpr int kControlMargin = 6;
 // The frame a window manager adds, until the window is shown and its own
@@ -335,7 +334,7 @@ void TForm1::waitUntilActive()
     KeyHold hold(*m_heldKeys);
     QElapsedTimer waited;
     waited.start();
-    while (isVisible() && !isActiveWindow() && waited.elapsed() < kActivationWaitMs)
+    while (isVisible() && !isActiveWindow() && waited.elapsed() < kWindowActivationMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 

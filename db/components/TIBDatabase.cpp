@@ -1,6 +1,5 @@
 #include "db/components/TIBDatabase.h"
 
-#include "db/net/ServerReachability.h"
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/FbDisposable.h"
 #include "db/firebird/FbStatus.h"
@@ -103,8 +102,6 @@ QByteArray TIBDatabase::parameterBlock(Firebird::IMaster* master, QString& user)
             throw DatabaseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name));
         status.check();
     }
-    if (clientBoundsTheFirstAnswer() && answerTimeoutSeconds() > 0)
-        dpb->insertInt(status.get(), isc_dpb_connect_timeout, answerTimeoutSeconds());
     // Firebird 4 and later hand their own types over in the forms this
     // client knows: INT128 as BIGINT, DECFLOAT as DOUBLE PRECISION, a time
     // with its zone as a plain one in the session's zone. That zone is the
@@ -137,13 +134,7 @@ void TIBDatabase::Open()
         throw plainPathNeedsAServer(m_databaseName);
     QString user;
     dpb = parameterBlock(master(), user);
-
-    // The client waits for the operating system's TCP time-out (minutes)
-    // on a host that drops the connection, and looks its name up outside
-    // any bound; the window would hang that long. It is handed the address
-    // found here instead of the name.
-    const QString route = reachServer(m_databaseName, answerTimeoutSeconds());
-    m_connection.attach(m_databaseName, route, dpb, user);
+    m_connection.attach(m_databaseName, dpb, user);
 }
 
 void TIBDatabase::wipePassword()

@@ -53,9 +53,9 @@ public:
 
     // How long a server may leave the program waiting: to accept the
     // network connection, and then for each answer. A call that waits
-    // longer is aborted with the connection (see WaitPolicy.h).
-    int answerTimeoutSeconds() const { return m_connection.answerTimeoutSeconds(); }
-    void setAnswerTimeoutSeconds(int seconds) { m_connection.setAnswerTimeoutSeconds(seconds); }
+    // longer is aborted with the connection (WaitPolicy.h).
+    const WaitPolicy& waitPolicy() const { return m_connection.waitPolicy(); }
+    void setWaitPolicy(const WaitPolicy& policy) { m_connection.setWaitPolicy(policy); }
 
     // Connects; does nothing when connected already. Throws DatabaseError.
     void Open();

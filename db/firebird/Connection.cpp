@@ -2,25 +2,44 @@
 
 #include "db/net/AttachSockets.h"
 #include "db/firebird/ClientLibrary.h"
+#include "base/Secret.h"
+#include "db/firebird/FbDisposable.h"
 #include "db/firebird/FbStatus.h"
+#include "db/net/ServerReachability.h"
 #include "db/net/ServerWatchdog.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-static_assert(kNetworkErrorCode == isc_network_error);
+// The wait policy's codes are the client's.
+static_assert(kNetworkErrorCode == isc_network_error && kConnectRejectCode == isc_connect_reject
+              && kNetReadErrorCode == isc_net_read_err);
 
 namespace {
 
-// A server that took the connection and never answered (frozen, or not a
-// Firebird server) ends, with the client's own connect time-out, in one of
-// these.
-bool silentServer(long code)
+// The parameter block with the client's connect time-out added, as a copy
+// the caller wipes; the builder's own copy of the password is wiped here.
+QByteArray withConnectTimeout(Firebird::IMaster* fb, const QByteArray& block, int seconds)
 {
-    return code == isc_connect_reject || code == isc_network_error || code == isc_net_read_err;
+    FbStatus status(fb);
+    FbDisposable<Firebird::IXpbBuilder> builder(fb->getUtilInterface()->getXpbBuilder(
+        status.get(), Firebird::IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()),
+        unsigned(block.size())));
+    status.check();
+    auto wipe = qScopeGuard([&] {
+        FbStatus quiet(fb);
+        const unsigned length = builder->getBufferLength(quiet.get());
+        wipeSecret(builder->getBuffer(quiet.get()), length);
+    });
+    builder->insertInt(status.get(), isc_dpb_connect_timeout, seconds);
+    const unsigned length = builder->getBufferLength(status.get());
+    const unsigned char* buffer = builder->getBuffer(status.get());
+    status.check();
+    return QByteArray(reinterpret_cast<const char*>(buffer), int(length));
 }
 
 } // namespace
@@ -34,59 +53,25 @@ Firebird::IMaster* Connection::master() const
     return (m_library ? *m_library : ClientLibrary::system()).master();
 }
 
-void Connection::attach(const QString& location, const QString& route, const QByteArray& parameterBlock,
-                        const QString& user)
+void Connection::attach(const QString& location, const QByteArray& parameterBlock, const QString& user)
 {
     detach();
     // The program is ending, and would wait for no answer.
     if (ServerWatchdog::givingUp())
         throw programEnding();
     Firebird::IMaster* fb = master();
-    const QByteArray name = route.toUtf8();
     const ServerAddress address = serverAddressOf(location);
     m_origin = {location, user, QString()};
     m_server = address;
     m_watched = !isPlainLocalPath(location);
     m_abandoned = false;
 
-    FbStatus status(fb);
-    FbRef<Firebird::IProvider> provider(fb->getDispatcher());
-    Firebird::IAttachment* attachment = nullptr;
-    {
-        // Only a watched attach can be aborted: the embedded engine waits on
-        // no network, and its scan of the process's sockets would be wasted.
-        const std::optional<AttachSockets> sockets =
-            m_watched ? std::optional<AttachSockets>(std::in_place, address.portNumber()) : std::nullopt;
-        const bool clientEndsFirstWait = clientBoundsTheFirstAnswer() && m_answerTimeoutSeconds > 0;
-        WaitTerms terms = callTerms();
-        if (m_watched && m_answerTimeoutSeconds > 0) {
-            // Where the client ends the first wait itself, the watchdog ends
-            // the rest a little later.
-            terms.seconds = m_answerTimeoutSeconds
-                            + (clientEndsFirstWait ? std::min(kClientFirstMarginSeconds, m_answerTimeoutSeconds) : 0);
-            terms.abort = [&sockets] {
-                if (sockets)
-                    sockets->shutDown();
-            };
-        }
-        ServerWait wait(std::move(terms));
-        QElapsedTimer clock;
-        clock.start();
-        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(parameterBlock.size()),
-                                              reinterpret_cast<const unsigned char*>(parameterBlock.constData()));
-        // The client's connect time-out reports a server that took the
-        // connection and never answered as a refused or broken connection.
-        const bool clientGaveUp = clientEndsFirstWait && m_watched && status.failed()
-                                  && silentServer(status.errorCode())
-                                  && clock.elapsed() >= qint64(m_answerTimeoutSeconds) * 1000 - 500;
-        // An attach that succeeded as the bound ran out is an attachment,
-        // whose next call finds the connection shut and says so.
-        if (status.failed() && (wait.aborted() || clientGaveUp)) {
-            status.clear();
-            throw serverStoppedAnswering(address, m_answerTimeoutSeconds);
-        }
-    }
-    status.check();
+    // The client waits for the operating system's TCP time-out (minutes)
+    // on a host that drops the connection, and looks its name up outside
+    // any bound; the window would hang that long. It is handed the address
+    // found here instead of the name.
+    const QByteArray route = reachServer(location, m_policy.answerSeconds).toUtf8();
+    Firebird::IAttachment* attachment = boundedAttach(fb, route, parameterBlock);
     m_attachment.reset(attachment);
     try {
         readServerInfo(fb);
@@ -96,12 +81,60 @@ void Connection::attach(const QString& location, const QString& route, const QBy
     }
 }
 
-WaitTerms Connection::callTerms(int extraSeconds)
+Firebird::IAttachment* Connection::boundedAttach(Firebird::IMaster* fb, const QByteArray& name,
+                                                 const QByteArray& parameterBlock)
+{
+    // Where the client ends the first wait itself, its connect time-out
+    // goes into a copy of the block, wiped once sent.
+    QByteArray timedBlock;
+    auto wipe = qScopeGuard([&] { wipeSecret(timedBlock); });
+    const int connectTimeout = m_watched ? m_policy.clientConnectTimeoutSeconds() : 0;
+    if (connectTimeout > 0)
+        timedBlock = withConnectTimeout(fb, parameterBlock, connectTimeout);
+    const QByteArray& block = connectTimeout > 0 ? timedBlock : parameterBlock;
+
+    FbStatus status(fb);
+    FbRef<Firebird::IProvider> provider(fb->getDispatcher());
+    Firebird::IAttachment* attachment = nullptr;
+    {
+        // Only a watched attach can be aborted: the embedded engine waits on
+        // no network, and its scan of the process's sockets would be wasted.
+        const std::optional<AttachSockets> sockets =
+            m_watched ? std::optional<AttachSockets>(std::in_place, m_server.portNumber()) : std::nullopt;
+        WaitTerms terms = callTerms();
+        if (m_watched && m_policy.attachSeconds() > 0) {
+            terms.seconds = m_policy.attachSeconds();
+            terms.abort = [&sockets] {
+                if (sockets)
+                    sockets->shutDown();
+            };
+        }
+        ServerWait wait(std::move(terms));
+        QElapsedTimer clock;
+        clock.start();
+        attachment = provider->attachDatabase(status.get(), name.constData(), unsigned(block.size()),
+                                              reinterpret_cast<const unsigned char*>(block.constData()));
+        // The client's connect time-out reports a server that took the
+        // connection and never answered as a refused or broken connection.
+        const bool clientGaveUp = m_watched && status.failed()
+                                  && m_policy.clientEndedSilentAttach(status.errorCode(), clock.elapsed());
+        // An attach that succeeded as the bound ran out is an attachment,
+        // whose next call finds the connection shut and says so.
+        if (status.failed() && (wait.aborted() || clientGaveUp)) {
+            status.clear();
+            throw serverStoppedAnswering(m_server, m_policy.answerSeconds);
+        }
+    }
+    status.check();
+    return attachment;
+}
+
+WaitTerms Connection::callTerms(int lockSeconds)
 {
     WaitTerms terms;
     terms.abandoned = &m_abandoned;
     terms.server = m_server;
-    terms.answerSeconds = m_answerTimeoutSeconds;
+    terms.answerSeconds = m_policy.answerSeconds;
     Firebird::IAttachment* attachment = m_attachment.get();
     if (!attachment || !m_watched)
         return terms;
@@ -111,7 +144,7 @@ WaitTerms Connection::callTerms(int extraSeconds)
     // own, dropped with the wait.
     attachment->addRef();
     std::shared_ptr<Firebird::IAttachment> held(attachment, [](Firebird::IAttachment* a) { a->release(); });
-    terms.seconds = m_answerTimeoutSeconds + extraSeconds;
+    terms.seconds = m_policy.callSeconds(lockSeconds);
     // The client's own means of ending a call from another thread: it
     // closes the connection under the waiting call.
     terms.abort = [held, fb] {

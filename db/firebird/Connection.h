@@ -27,11 +27,13 @@ public:
     // Throws DatabaseError when the client library is missing.
     Firebird::IMaster* master() const;
 
-    // Attaches to location, through route (the same database with its host
-    // as the address found for it), with the given parameter block (which
-    // holds the credentials; the caller wipes it) as user, and reads the
-    // database's dialect and the server's version. Throws DatabaseError.
-    void attach(const QString& location, const QString& route, const QByteArray& parameterBlock, const QString& user);
+    // Attaches to location with the given parameter block (which holds the
+    // credentials; the caller wipes it) as user, on the terms of the wait
+    // policy: a remote server is first looked up and its port tried within
+    // the answer time (reachServer), and the client is handed the address
+    // that answered. Then reads the database's dialect and the server's
+    // version. Throws DatabaseError.
+    void attach(const QString& location, const QByteArray& parameterBlock, const QString& user);
 
     // Detaches; on a dead connection lets go of it. Never throws.
     void detach() noexcept;
@@ -46,21 +48,23 @@ public:
 
     // How long a server may leave the program waiting: to accept the
     // network connection, and then for each answer.
-    int answerTimeoutSeconds() const { return m_answerTimeoutSeconds; }
-    void setAnswerTimeoutSeconds(int seconds) { m_answerTimeoutSeconds = seconds; }
+    const WaitPolicy& waitPolicy() const { return m_policy; }
+    void setWaitPolicy(const WaitPolicy& policy) { m_policy = policy; }
     // Whether calls are watched: a server on the network, not a file the
     // embedded engine opens.
     bool watched() const { return m_watched; }
     // Whether a call was aborted for waiting too long: every later failure
     // on this attachment is that one. Cleared by the next attach.
     bool abandoned() const { return m_abandoned; }
-    // The terms of a wait for one call on this attachment: the answer time
-    // plus extraSeconds (a wait the server makes on purpose, such as for a
-    // lock), ended by cancelling the attachment's operation. Not watched
-    // without an attachment or for the embedded engine.
-    WaitTerms callTerms(int extraSeconds = 0);
+    // The terms of a wait for one call on this attachment (the policy's
+    // callSeconds, lockSeconds the transaction's lock time-out), ended by
+    // cancelling the attachment's operation. Not watched without an
+    // attachment or for the embedded engine.
+    WaitTerms callTerms(int lockSeconds = 0);
 
 private:
+    Firebird::IAttachment* boundedAttach(Firebird::IMaster* master, const QByteArray& name,
+                                         const QByteArray& parameterBlock);
     void readServerInfo(Firebird::IMaster* master);
 
     ClientLibrary* m_library;
@@ -68,7 +72,7 @@ private:
     StatementOrigin m_origin;
     ServerAddress m_server;
     unsigned m_dialect = 3;
-    int m_answerTimeoutSeconds = kDefaultAnswerSeconds;
+    WaitPolicy m_policy;
     bool m_watched = false;
     bool m_abandoned = false;
 };

@@ -1,15 +1,37 @@
 #include "db/net/WaitPolicy.h"
 
-bool clientBoundsTheFirstAnswer()
-{
-    // On Linux the watchdog ends every wait of the attach by shutting its
-    // TCP socket down. On Windows that does not end the wait for the
-    // server's first answer (under Wine it waited 180 s).
+#include <algorithm>
+
+namespace {
+
+// On Linux the watchdog ends every wait of the attach by shutting its TCP
+// socket down. On Windows that does not end the wait for the server's first
+// answer (under Wine it waited 180 s).
 #ifdef _WIN32
-    return true;
+constexpr bool kClientBoundsTheFirstAnswer = true;
 #else
-    return false;
+constexpr bool kClientBoundsTheFirstAnswer = false;
 #endif
+
+} // namespace
+
+int WaitPolicy::clientConnectTimeoutSeconds() const
+{
+    return kClientBoundsTheFirstAnswer && answerSeconds > 0 ? answerSeconds : 0;
+}
+
+int WaitPolicy::attachSeconds() const
+{
+    if (answerSeconds <= 0)
+        return 0;
+    return answerSeconds + (clientConnectTimeoutSeconds() > 0 ? std::min(kClientFirstMarginSeconds, answerSeconds) : 0);
+}
+
+bool WaitPolicy::clientEndedSilentAttach(long code, qint64 elapsedMs) const
+{
+    const int timeout = clientConnectTimeoutSeconds();
+    const bool silentServer = code == kConnectRejectCode || code == kNetworkErrorCode || code == kNetReadErrorCode;
+    return timeout > 0 && silentServer && elapsedMs >= qint64(timeout) * 1000 - 500;
 }
 
 DatabaseError serverDidNotAnswer(const ServerAddress& address, int timeoutSeconds, const QStringList& tried)

@@ -4,10 +4,13 @@
 #include "db/net/ServerAddress.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 // How long the program waits for the store's server, and how each wait
-// ends. One bound, the answer time (TIBDatabase::answerTimeoutSeconds,
-// kDefaultAnswerSeconds unless set), holds for every wait on the network:
+// ends: every such decision is a term of the WaitPolicy below, which the
+// database component hands to its connection (TIBDatabase::setWaitPolicy).
+// One bound, the answer time (kDefaultAnswerSeconds unless set), holds for
+// every wait on the network:
 //
 // - The host name's look-up and the TCP connection to the server's port
 //   share one bound, from the connect's start (reachServer, in
@@ -19,11 +22,12 @@
 //   the watchdog ends it by shutting down the client's own sockets to the
 //   port (AttachSockets). On Windows that does not end the wait for the
 //   server's first answer, so the client's connect time-out ends that one
-//   (clientBoundsTheFirstAnswer) and the watchdog the rest,
+//   (clientConnectTimeoutSeconds) and the watchdog the rest,
 //   kClientFirstMarginSeconds later. Either way: serverStoppedAnswering.
 // - Every later call (prepare, execute, fetch, commit, detach): the answer
 //   time, plus the transaction's lock time-out for a statement, which may
-//   wait for a row another station holds on purpose. The watchdog
+//   wait for a row another station holds on purpose (kLockSeconds for the
+//   shelf's). The watchdog
 //   (ServerWatchdog) cancels the attachment's operation from its own thread
 //   (ServerWait): serverStoppedAnswering, for that call and for every later
 //   failure on that attachment, which is given up.
@@ -38,16 +42,54 @@
 // (gondola-config check says so).
 
 inline constexpr int kDefaultAnswerSeconds = 15;
-// The code of the errors below: the client's own for a network failure
-// (isc_network_error; the binding checks that they agree), by which the
-// callers tell them from a refusal.
-inline constexpr long kNetworkErrorCode = 335544721L;
+// How long a statement of the shelf's waits for a row another station
+// holds (its transaction's lock_timeout).
+inline constexpr int kLockSeconds = 15;
+// Where the client ends the attach's first wait itself, how long after it
+// the watchdog ends the rest.
 inline constexpr int kClientFirstMarginSeconds = 1;
+// The code of the errors below: the client's own for a network failure
+// (isc_network_error), by which the callers tell them from a refusal.
+inline constexpr long kNetworkErrorCode = 335544721L;
+// What the client's connect time-out reports a server that took the
+// connection and never answered as: a refused or broken connection
+// (isc_connect_reject, isc_network_error, isc_net_read_err). The binding
+// checks that these are the client's codes.
+inline constexpr long kConnectRejectCode = 335544421L;
+inline constexpr long kNetReadErrorCode = 335544726L;
 
-// Whether the client's own connect time-out (isc_dpb_connect_timeout, of
-// the answer time) bounds the wait for the server's first answer: on
-// Windows. The connect's parameter block then carries it.
-bool clientBoundsTheFirstAnswer();
+// The waits of one connection.
+struct WaitPolicy {
+    // The answer time; 0: no bound, but for a statement's lock time-out.
+    int answerSeconds = kDefaultAnswerSeconds;
+
+    // The client's own connect time-out (isc_dpb_connect_timeout) for the
+    // attach's parameter block; 0: none. Set on Windows, where the
+    // watchdog cannot end the wait for the server's first answer.
+    int clientConnectTimeoutSeconds() const;
+    // The watchdog's bound on the attach, the look-up and probe of the
+    // server aside: the answer time, and a margin more where the client's
+    // connect time-out ends the first wait itself.
+    int attachSeconds() const;
+    // Whether an attach that failed with code after elapsedMs was ended by
+    // the client's connect time-out on a silent server: the code is one of
+    // the above, and the time-out (less half a second of the clocks'
+    // disagreement) had passed.
+    bool clientEndedSilentAttach(long code, qint64 elapsedMs) const;
+    // The bound on one later call that may also wait lockSeconds for a row
+    // held on purpose; 0: not bounded.
+    int callSeconds(int lockSeconds = 0) const { return answerSeconds + lockSeconds; }
+};
+
+// The waits on this station's own services, which answer at once when
+// they are well: the credential store (each answer, and the question
+// after a failure whether it is locked), the operator at its unlock dialog,
+// and the window manager, which gives the window the keyboard back after a
+// box.
+inline constexpr int kCredentialStoreAnswerMs = 10000;
+inline constexpr int kCredentialStoreLockQueryMs = 3000;
+inline constexpr int kUnlockPromptCapMs = 2 * 60 * 1000;
+inline constexpr int kWindowActivationMs = 2000;
 
 // The error of a server that took no answer within timeoutSeconds; tried
 // are the addresses its name gave, named when they are not the host itself.

@@ -2,7 +2,6 @@
 
 #include "base/DatabaseError.h"
 #include "base/Secret.h"
-#include "db/net/WaitPolicy.h"
 #include "db/settings/SecretService.h"
 
 #include <QCoreApplication>
@@ -16,10 +15,6 @@ namespace PasswordStore {
 namespace {
 
 const QString kService = QStringLiteral("gondola");
-// How long the operator may take at the keyring's unlock dialog.
-constexpr int kUnlockPromptCapMs = 2 * 60 * 1000;
-// The question, after a failure, whether the keyring is locked.
-constexpr int kLockQueryMs = 3000;
 
 struct Outcome {
     bool finished = false;
@@ -144,7 +139,7 @@ void locked()
                                            "fora da sessão da área de trabalho do usuário (por SSH, ou depois de su), "
                                            "e o cofre só abre dentro dela. Rode o comando num terminal aberto na "
                                            "sessão gráfica do próprio usuário."));
-    if (SecretService::defaultCollectionLocked(kLockQueryMs))
+    if (SecretService::defaultCollectionLocked(kCredentialStoreLockQueryMs))
         locked();
     throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não está disponível: %1. "
                                        "Verifique se o chaveiro da sessão (Secret Service) está em execução "
@@ -185,7 +180,7 @@ std::optional<QString> read(const QString& key, int timeoutMs)
         fail(outcome);
     // A locked store finds nothing; that is not "no password".
     if (outcome.error == QKeychain::EntryNotFound) {
-        if (SecretService::defaultCollectionLocked(kLockQueryMs))
+        if (SecretService::defaultCollectionLocked(kCredentialStoreLockQueryMs))
             locked();
         return std::nullopt;
     }
