@@ -23,6 +23,7 @@ private slots:
     void selectForOneRowNeedsNoCursor_data();
     void selectForOneRowNeedsNoCursor();
     void changedTableIsDescribedAfresh();
+    void keptInsertTheServerRefusesIsForgotten();
 
 private:
     template <class Work>
@@ -166,6 +167,25 @@ void TestRoundTrips::changedTableIsDescribedAfresh()
     QCOMPARE(query.Fields(0).AsString(),
              QStringLiteral("Pão Francês kg, da padaria da loja, assado três vezes ao dia, pesado na hora"));
     c.database.Close();
+}
+
+void TestRoundTrips::keptInsertTheServerRefusesIsForgotten()
+{
+    TestConnection c(*m_db);
+    c.transaction.StartTransaction();
+    insertRow(c, 1);
+    c.database.Close();
+    // The retail system adds a rule the kept insert knows nothing of.
+    m_db->run(QStringLiteral("alter table GONDOLAS add constraint CK_GONDOLAS_DOIS check (GON_PRDCODIGO <> 2); commit;"));
+    c.database.Open();
+    c.transaction.StartTransaction();
+    // Sent with its values, refused by the server: not sent again, which
+    // might write it twice.
+    QCOMPARE(trips([&] { QVERIFY_THROWS_EXCEPTION(DatabaseError, insertRow(c, 2)); }), 1);
+    // Forgotten with the refusal: the next insert is prepared afresh.
+    QCOMPARE(trips([&] { insertRow(c, 3); }), 2);
+    c.database.Close();
+    QCOMPARE(m_db->scalar(QStringLiteral("select list(GON_PRDCODIGO) from GONDOLAS;")), QStringLiteral("1,3"));
 }
 
 QTEST_GUILESS_MAIN(TestRoundTrips)

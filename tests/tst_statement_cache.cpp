@@ -28,8 +28,8 @@ private slots:
     void validForItsOriginOnly_data();
     void validForItsOriginOnly();
     void anotherOriginDropsTheOld();
-    void refreshedAndForgotten();
-    void severalRowsStayMarked();
+    void afterRefusal_data();
+    void afterRefusal();
 };
 
 void TestStatementCache::validForItsOriginOnly_data()
@@ -79,29 +79,34 @@ void TestStatementCache::anotherOriginDropsTheOld()
     QVERIFY(!cache.find(kLoja, kLookup));
 }
 
-void TestStatementCache::refreshedAndForgotten()
-{
-    StatementCache cache;
-    cache.keep(kLoja, kLookup, describedAs(40));
-    // The column was widened since: the new description takes the old one's place.
-    cache.keep(kLoja, kLookup, describedAs(80));
-    QCOMPARE(cache.size(), std::size_t(1));
-    QCOMPARE(cache.find(kLoja, kLookup)->inputs.at(0).length, 80u);
+Q_DECLARE_METATYPE(AfterRefusal)
 
-    const QString insert = QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO) values (:GON_PRDCODIGO)");
-    cache.keep(kLoja, insert, describedAs(4));
-    cache.forget(insert);
-    QVERIFY(!cache.find(kLoja, insert));
-    QVERIFY(cache.find(kLoja, kLookup));
+void TestStatementCache::afterRefusal_data()
+{
+    QTest::addColumn<bool>("adopted");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("ourRefusal");
+    QTest::addColumn<AfterRefusal>("after");
+    // Described on this connection: current, so the refusal is the statement's.
+    QTest::newRow("prepared select, ours") << false << true << true << AfterRefusal::Stands;
+    QTest::newRow("prepared select, the server's") << false << true << false << AfterRefusal::Stands;
+    QTest::newRow("prepared insert, ours") << false << false << true << AfterRefusal::Forget;
+    QTest::newRow("prepared insert, the server's") << false << false << false << AfterRefusal::Forget;
+    // Kept from an earlier connection: perhaps older than the table.
+    QTest::newRow("kept select, ours") << true << true << true << AfterRefusal::AskAfresh;
+    QTest::newRow("kept select, the server's") << true << true << false << AfterRefusal::AskAfresh;
+    QTest::newRow("kept insert, ours: a value longer than it knew") << true << false << true << AfterRefusal::AskAfresh;
+    // Sent already: run again, it might be written twice.
+    QTest::newRow("kept insert, the server's") << true << false << false << AfterRefusal::Forget;
 }
 
-void TestStatementCache::severalRowsStayMarked()
+void TestStatementCache::afterRefusal()
 {
-    StatementCache cache;
-    StatementDescription several = describedAs(80);
-    several.severalRows = true;
-    cache.keep(kLoja, kLookup, several);
-    QVERIFY(cache.find(kLoja, kLookup)->severalRows);
+    QFETCH(bool, adopted);
+    QFETCH(bool, select);
+    QFETCH(bool, ourRefusal);
+    QFETCH(AfterRefusal, after);
+    QCOMPARE(StatementCache::afterRefusal({.adopted = adopted, .select = select, .ourRefusal = ourRefusal}), after);
 }
 
 QTEST_APPLESS_MAIN(TestStatementCache)

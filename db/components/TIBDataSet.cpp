@@ -157,22 +157,10 @@ void TIBDataSet::ApplyUpdates()
                 throw DatabaseError(QStringLiteral("O parâmetro %1 do comando de inclusão não tem campo.").arg(name));
             values.push_back(row[size_t(field - m_fields.begin())]);
         }
-        try {
+        insert.runUnderCacheRule(sql, m_database->statementCache(), false, [&] {
             insert.execute(values);
-        } catch (const DatabaseError& error) {
-            const RefusedRun refused{.adopted = !insert.prepared(), .select = false, .ourRefusal = error.code() == 0};
-            switch (StatementCache::afterRefusal(refused)) {
-            case AfterRefusal::AskAfresh:
-                insert.refresh(sql, m_database->statementCache());
-                insert.execute(values);
-                break;
-            case AfterRefusal::Forget:
-                m_database->statementCache().forget(sql);
-                throw;
-            case AfterRefusal::Stands:
-                throw;
-            }
-        }
+            return true;
+        });
         m_pending.erase(m_pending.begin());
     }
 }

@@ -87,14 +87,8 @@ bool TIBQuery::ParamFits(const QString& name)
         }
         return true;
     };
-    if (fits())
-        return true;
     // A kept description may be older than the column, widened since.
-    const RefusedRun refused{.adopted = !m_statement->prepared(), .select = true, .ourRefusal = true};
-    if (StatementCache::afterRefusal(refused) != AfterRefusal::AskAfresh)
-        return false;
-    m_statement->refresh(SQL.Text(), m_database->statementCache());
-    return fits();
+    return m_statement->runUnderCacheRule(SQL.Text(), m_database->statementCache(), true, fits);
 }
 
 void TIBQuery::Open()
@@ -132,17 +126,18 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
     const QString sql = SQL.Text();
     std::vector<SqlValue> row;
     Statement::Singleton result = Statement::Singleton::NoRow;
-    try {
+    bool ran = false;
+    m_statement->runUnderCacheRule(sql, m_database->statementCache(), true, [&] {
+        // Asked afresh, it is prepared now, and Open runs it once more with
+        // a cursor: a real failure is raised from there.
+        if (m_statement->prepared())
+            return true;
         result = m_statement->executeSingleton(values, row);
-    } catch (const DatabaseError& error) {
-        // Asked afresh, it runs once more, prepared, and a real failure is
-        // raised from there.
-        const RefusedRun refused{.adopted = true, .select = true, .ourRefusal = error.code() == 0};
-        if (StatementCache::afterRefusal(refused) != AfterRefusal::AskAfresh)
-            throw;
-        m_statement->refresh(sql, m_database->statementCache());
+        ran = true;
+        return true;
+    });
+    if (!ran)
         return;
-    }
     if (result == Statement::Singleton::SeveralRows) {
         StatementDescription several = m_statement->description();
         several.severalRows = true;

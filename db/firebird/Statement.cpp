@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -159,6 +160,33 @@ void Statement::refresh(const QString& sqlWithNames, StatementCache& cache)
     cache.forget(sqlWithNames);
     prepare(sqlWithNames);
     cache.keep(m_connection.origin(), sqlWithNames, m_description);
+}
+
+bool Statement::runUnderCacheRule(const QString& sqlWithNames, StatementCache& cache, bool select,
+                                  const std::function<bool()>& attempt)
+{
+    std::exception_ptr refusal;
+    bool ourRefusal = true;
+    try {
+        if (attempt())
+            return true;
+    } catch (const DatabaseError& error) {
+        refusal = std::current_exception();
+        ourRefusal = error.code() == 0;
+    }
+    switch (StatementCache::afterRefusal({.adopted = !prepared(), .select = select, .ourRefusal = ourRefusal})) {
+    case AfterRefusal::AskAfresh:
+        refresh(sqlWithNames, cache);
+        return attempt();
+    case AfterRefusal::Forget:
+        cache.forget(sqlWithNames);
+        break;
+    case AfterRefusal::Stands:
+        break;
+    }
+    if (refusal)
+        std::rethrow_exception(refusal);
+    return false;
 }
 
 void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -35,6 +36,17 @@ public:
     void prepareOrAdopt(const QString& sqlWithNames, StatementCache& cache);
     // Prepares it afresh and keeps the new description in place of the old.
     void refresh(const QString& sqlWithNames, StatementCache& cache);
+    // Runs attempt, and acts on a refusal as the cache's rule says
+    // (StatementCache::afterRefusal): the one place that does. attempt runs
+    // the statement and returns whether it went through; false is our own
+    // refusal, before anything was sent (a value the description has no
+    // room for), and a DatabaseError it throws is a refusal too (ours when
+    // its code is 0). Asked afresh, the statement is prepared afresh, the
+    // new description kept, and attempt runs once more, which is final.
+    // Otherwise the refusal stands, as attempt gave it (false, or its error
+    // thrown again), and the entry is forgotten where the rule says so.
+    bool runUnderCacheRule(const QString& sqlWithNames, StatementCache& cache, bool select,
+                           const std::function<bool()>& attempt);
     // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
     const StatementDescription& description() const { return m_description; }

@@ -16,7 +16,8 @@ struct StatementOrigin {
     bool operator==(const StatementOrigin&) const = default;
 };
 
-// A refused run, as afterRefusal weighs it.
+// A refused run, as afterRefusal weighs it (Statement::runUnderCacheRule
+// fills it in).
 struct RefusedRun {
     bool adopted = false;      // it ran from a kept description, not prepared on this connection
     bool select = false;       // it only reads, so running it twice does no harm
@@ -36,7 +37,8 @@ enum class AfterRefusal {
 //   cache holds one origin at a time: keeping an entry under another one
 //   drops every entry of the old (the station was pointed elsewhere).
 // - Kept does not mean current: a table can change under it. What a refusal
-//   says of the description is decided here, in afterRefusal, and only here.
+//   says of the description is decided here, in afterRefusal, and carried
+//   out in one place, Statement::runUnderCacheRule.
 // - A select that once returned several rows is kept marked so
 //   (StatementDescription::severalRows): it is prepared and run with a
 //   cursor from then on.
