@@ -1,5 +1,6 @@
 #include "config/Commands.h"
 
+#include "config/CommandLine.h"
 #include "config/ConsoleText.h"
 #include "config/PasswordPrompt.h"
 #include "base/DatabaseError.h"
@@ -8,42 +9,34 @@
 #include "db/settings/ConnectionSettings.h"
 #include "db/settings/PasswordStore.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QScopeGuard>
 
 #include <tuple>
 
-int setCommand(const QStringList& args)
+int setCommand(const QCommandLineParser& args)
 {
     const ConnectionSettings before = ConnectionSettings::load();
     ConnectionSettings settings = before;
-    bool readPassword = false;
+    const bool readPassword = args.isSet(QStringLiteral("password-stdin"));
+    const SettingsScope scope = args.isSet(QStringLiteral("all-users")) ? SettingsScope::AllUsers : SettingsScope::User;
     int changed = 0;
-    SettingsScope scope = SettingsScope::User;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool takesValue = arg == QLatin1String("--location") || arg == QLatin1String("--user")
-                                || arg == QLatin1String("--role");
-        if (takesValue && i + 1 == args.size())
-            return usage(QStringLiteral("falta o valor de %1").arg(arg));
-        if (arg == QLatin1String("--location") || arg == QLatin1String("--user")) {
-            const QString value = args.at(++i).trimmed();
-            if (value.isEmpty())
-                return usage(QStringLiteral("o valor de %1 está vazio").arg(arg));
-            const bool isLocation = arg == QLatin1String("--location");
-            (isLocation ? settings.location : settings.user) = value;
-            changed |= isLocation ? ConnectionSettings::Location : ConnectionSettings::User;
-        } else if (arg == QLatin1String("--role")) {
-            // "" takes the role away.
-            settings.role = args.at(++i).trimmed();
-            changed |= ConnectionSettings::Role;
-        } else if (arg == QLatin1String("--password-stdin")) {
-            readPassword = true;
-        } else if (arg == QLatin1String("--all-users")) {
-            scope = SettingsScope::AllUsers;
-        } else {
-            return usage(QStringLiteral("opção desconhecida: %1").arg(arg));
-        }
+    for (const auto& [name, field, flag] : {std::tuple{QStringLiteral("location"), &settings.location,
+                                                        ConnectionSettings::Location},
+                                            std::tuple{QStringLiteral("user"), &settings.user, ConnectionSettings::User}}) {
+        if (!args.isSet(name))
+            continue;
+        const QString value = args.value(name).trimmed();
+        if (value.isEmpty())
+            return usage(QStringLiteral("o valor de --%1 está vazio").arg(name));
+        *field = value;
+        changed |= flag;
+    }
+    if (args.isSet(QStringLiteral("role"))) {
+        // "" takes the role away.
+        settings.role = args.value(QStringLiteral("role")).trimmed();
+        changed |= ConnectionSettings::Role;
     }
     if (!changed && !readPassword)
         return usage(QStringLiteral("set precisa de ao menos uma destas: --location, --user, --role, --password-stdin"));

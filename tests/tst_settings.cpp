@@ -257,6 +257,11 @@ void TestSettings::configToolRefusesBadArguments_data()
     QTest::newRow("option without value") << QStringList{"set", "--location"} << "falta o valor de --location";
     QTest::newRow("unknown option") << QStringList{"set", "--bogus", "x"} << "opção desconhecida: --bogus";
     QTest::newRow("empty user") << QStringList{"set", "--user", " "} << "o valor de --user está vazio";
+    QTest::newRow("set with a bare word") << QStringList{"set", "--user", "CAIXA", "LOJA"}
+                                          << "set não recebe argumentos (veio LOJA)";
+    QTest::newRow("a switch given a value") << QStringList{"set", "--all-users=sim", "--user", "CAIXA"}
+                                            << "--all-users não recebe valor";
+    QTest::newRow("show with an option") << QStringList{"show", "--user", "CAIXA"} << "opção desconhecida: --user";
 }
 
 // What was wrong, then where the forms are: two lines, not the whole usage.
