@@ -93,7 +93,7 @@ void TestScanner::scanEnterEnterTwice()
     QCOMPARE(db.scalar(QStringLiteral("select cast(list(GON_PRDCODIGO || ':' || GON_PRECO, ' ') as varchar(200)) "
                                       "from (select * from GONDOLAS order by GON_PRDCODIGO);")),
              QStringLiteral("101:15.90000000000000 102:4.000000000000000"));
-    QVERIFY(!form.IBDatabase1.Connected());
+    QVERIFY(!form.components().IBDatabase1.Connected());
 }
 
 void TestScanner::unknownBarcodeThenTheRightOne()

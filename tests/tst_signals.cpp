@@ -122,7 +122,7 @@ void TestSignals::endsAWaitForTheServer()
                                                                  .arg(closedAt - signalledAt)));
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
         // The connection the wait was on is let go of, without waiting either.
-        QVERIFY(!form.IBDatabase1.Connected());
+        QVERIFY(!form.components().IBDatabase1.Connected());
     }
     forgetSessionEnding();
 }

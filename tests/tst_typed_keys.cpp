@@ -56,7 +56,7 @@ private:
         auto other = std::make_unique<TestConnection>(*m_db);
         other->transaction.Params << QStringLiteral("nowait");
         insertShelfRow(other->database, other->transaction, 101);
-        m_form->IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+        m_form->components().IBTransaction1.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                          QStringLiteral("lock_timeout=3")};
         return other;
     }

@@ -1,11 +1,9 @@
 #include "ui/Unit1.h"
 
-#include "db/net/WaitPolicy.h"
 #include "shelf/ProductLookup.h"
 #include "shelf/ShelfAddition.h"
-#include "ui/BusyCursor.h"
 #include "ui/CloseOnSignal.h"
-#include "ui/HeldKeys.h"
+#include "ui/ScanKeyboard.h"
 #include "ui/TsBitBtn.h"
 #include "ui/TsCalcEdit.h"
 #include "ui/TsEdit.h"
@@ -13,15 +11,8 @@
 #include "ui/TsMemo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontInfo>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <algorithm>
@@ -42,33 +33,12 @@ QFont windowFont()
     return system;
 }
 
-bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
-
-// A printable character, as a scanner or a person types a barcode. Space
-// is left to the button, which it presses.
-bool startsNewScan(const QKeyEvent* key)
-{
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')
-           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
 constexpr int kLogHeight = 136;
 // Between the controls and the window's right edge, and above the log area.
 constexpr int kControlMargin = 6;
 // The frame a window manager adds, until the window is shown and its own
 // is known: a title bar and a thin border.
 constexpr QMargins kUsualFrame(8, 31, 8, 8);
-
-// A box as wide as its title needs in a title bar: the window manager's
-// font is often bold and larger than ours, and the bar also holds an icon
-// and three buttons. A short message would otherwise cut the title.
-int titleBarWidth(const QString& title)
-{
-    QFont font = QApplication::font();
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title) * 5 / 4 + 160;
-}
 
 // Captions size themselves to their text, as they did in Tahoma: in a wider
 // font the given size would cut "Código de Barras" short.
@@ -80,8 +50,7 @@ void placeCaption(QLabel* label, int left, int top, int width, int height)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), m_heldKeys(new HeldKeys(*this, startsNewScan))
+TForm1::TForm1(QWidget* parent) : QWidget(parent)
 {
     createControls();
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TForm1::onFocusChanged);
@@ -90,7 +59,7 @@ TForm1::TForm1(QWidget* parent)
 }
 
 // The controls go with the window (Qt parents); the database components
-// (the ShelfComponents base) close their connection on the way out. The focus moves
+// close their connection on the way out. The focus moves
 // while the controls go, which must not start a lookup.
 TForm1::~TForm1() { disconnect(m_focusWatch); }
 
@@ -161,10 +130,9 @@ void TForm1::createControls()
     sMemo1->setAccessibleName(QStringLiteral("Itens adicionados"));
 
     // Key preview: the window sees every typed character first.
-    for (QWidget* control : {static_cast<QWidget*>(this), static_cast<QWidget*>(sEdit1), static_cast<QWidget*>(sBitBtn1),
-                             static_cast<QWidget*>(sEdit2), static_cast<QWidget*>(sEdit3),
-                             static_cast<QWidget*>(sMemo1), static_cast<QWidget*>(sCalcEdit1->editor())})
-        control->installEventFilter(this);
+    const ScanKeyboard::Controls keys{
+        this, sEdit1, sBitBtn1, sMemo1, {this, sEdit1, sBitBtn1, sEdit2, sEdit3, sMemo1, sCalcEdit1->editor()}};
+    m_keyboard = new ScanKeyboard(*this, keys, [this](QObject* Sender, QChar& Key) { FormKeyPress(Sender, Key); });
 
     sEdit1->setFocus();
 }
@@ -202,7 +170,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     // Closed while an operation waits (on the keyring, the window manager,
     // or, once its call returns, the server): the wait ends as at the
     // session's end, and no box of it opens over a window being closed.
-    if (m_operations > 0)
+    if (m_keyboard->operating())
         endSession();
     QWidget::closeEvent(event);
 }
@@ -212,57 +180,6 @@ void TForm1::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // The log area keeps to the bottom edge over the full width.
     sMemo1->setGeometry(0, height() - kLogHeight, width(), kLogHeight);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == sBitBtn1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
-        return filterConfirmMouse(event);
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    // The focused button takes Enter as a press before any character exists.
-    if (watched == sBitBtn1 && isEnter(key))
-        return false;
-    if (watched != sEdit1 && watched != sMemo1 && startsNewScan(key)) {
-        // Characters typed on Confirmar are the next scan, which the button
-        // would drop, and whose Enter would confirm the product shown; in a
-        // read-only field they would vanish, and its Enter would go on with
-        // the last barcode. They go to the barcode field instead.
-        startScan(key->text());
-        return true;
-    }
-    if (key->text().isEmpty() && !isEnter(key))
-        return false;
-    QChar typed = isEnter(key) ? QChar(u'\r') : key->text().at(0);
-    FormKeyPress(watched, typed);
-    return typed.isNull();
-}
-
-bool TForm1::filterConfirmMouse(QEvent* event)
-{
-    // A press on Confirmar moves the focus there first, which runs the
-    // lookup; if that opened a box, the operator released the button on the
-    // box. The press that arrives now would leave Confirmar drawn down, and
-    // click it at the next release anywhere over it.
-    if (event->type() == QEvent::FocusIn) {
-        m_pressMovedFocus = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-        m_boxesAtFocus = m_boxesShown;
-        return false;
-    }
-    const bool stale = m_pressMovedFocus && m_boxesShown != m_boxesAtFocus;
-    m_pressMovedFocus = false;
-    return stale;
-}
-
-void TForm1::startScan(const QString& text)
-{
-    sEdit1->setFocus(Qt::OtherFocusReason);
-    sEdit1->clear();
-    QChar typed = text.at(0);
-    FormKeyPress(sEdit1, typed);
-    if (!typed.isNull())
-        sEdit1->insert(QString(typed));
 }
 
 void TForm1::FormKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -281,120 +198,17 @@ void TForm1::onFocusChanged(QWidget* old, QWidget* now)
         sEdit1->OnExit(sEdit1);
 }
 
-void TForm1::sEdit1Exit(QObject* /*Sender*/) { runOperation(lookupProduct); }
-
-void TForm1::sBitBtn1Click(QObject* /*Sender*/) { runOperation(addToShelfList); }
-
-void TForm1::runOperation(void (*operation)(EntryWindow&, ShelfComponents&))
+void TForm1::sEdit1Exit(QObject* /*Sender*/)
 {
-    if (sessionEnding())
-        return;
-    {
-        QScopedValueRollback<int> running(m_operations, m_operations + 1);
-        KeyHold hold(*m_heldKeys);
-        BusyCursor busy;
-        operation(*this, *this);
-    }
-    takeKeyboardBack();
-    replayHeldKeys();
+    m_keyboard->runOperation([this] { lookupProduct(*this, m_components); });
 }
 
-void TForm1::replayHeldKeys()
+void TForm1::sBitBtn1Click(QObject* /*Sender*/)
 {
-    // An operation that a replayed key starts ends here too: the keys after
-    // it, and those typed while it waited, go on from the loop below.
-    if (m_replaying || m_heldKeys->empty())
-        return;
-    QScopedValueRollback<bool> replaying(m_replaying, true);
-    while (!m_heldKeys->empty() && !sessionEnding()) {
-        // The keyring's dialog may have had the keyboard: until the window
-        // has it back, the focus moves of the keys below would start no
-        // lookup, and the next scans would run together.
-        waitUntilActive();
-        const HeldKeys::Key held = m_heldKeys->takeFirst();
-        if (held.startsScan) {
-            startScan(held.text);
-            continue;
-        }
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != this)
-            target = sEdit1;
-        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, held.key, held.modifiers, held.text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
-    }
+    m_keyboard->runOperation([this] { addToShelfList(*this, m_components); });
 }
 
-void TForm1::waitUntilActive()
-{
-    // The window manager gives the window back the keyboard a moment after
-    // it is asked to; until then a focus change would start no lookup. Keys
-    // typed meanwhile are held behind the ones about to go.
-    KeyHold hold(*m_heldKeys);
-    QElapsedTimer waited;
-    waited.start();
-    while (isVisible() && !isActiveWindow() && waited.elapsed() < kWindowActivationMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void TForm1::takeKeyboardBack()
-{
-    // The desktop's keyring dialog may have taken the keyboard during the
-    // operation; the next scan must come here, not into that dialog.
-    if (isVisible() && !isActiveWindow())
-        activateWindow();
-}
-
-void TForm1::showMessage(const QString& text)
-{
-    // Keys typed before the box shows belong to the window, never to the
-    // box. A close asked for while the server was waited on is taken here
-    // too, before a box that would refuse it.
-    m_heldKeys->collectTyped();
-    // The program is ending: nobody is left to answer a box.
-    if (sessionEnding())
-        return;
-    if (m_heldKeys->passOverBox()) {
-        logBoxScannedPast(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, this);
-    // The box leaves the keyboard with the window: a window system that
-    // hands it to a box and back drops the keys a scanner types meanwhile.
-    // HeldKeys gives it the window's keys instead and keeps the window's
-    // controls from them and from the mouse until it is answered, as a
-    // modal box would.
-    box.setWindowModality(Qt::NonModal);
-    box.setAttribute(Qt::WA_ShowWithoutActivating);
-    box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(titleBarWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    ++m_boxesShown;
-    m_heldKeys->watchBox(&box);
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QEventLoop answered;
-    connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
-    box.show();
-    answered.exec();
-    QApplication::restoreOverrideCursor();
-    m_heldKeys->watchBox(nullptr);
-    if (m_heldKeys->boxClosedByScan())
-        logBoxScannedPast(text);
-    // A window system that gave the box the keyboard all the same must
-    // give it back, or the next scan would type into a window whose focus
-    // changes start no lookup.
-    activateWindow();
-    if (m_operations == 0)
-        replayHeldKeys();
-}
-
-void TForm1::logBoxScannedPast(const QString& text)
-{
-    // The clerk, scanning on, may never have seen it: what it said stays.
-    appendLog(QStringLiteral("%1: %2").arg(text.simplified(), barcodeText()));
-}
+void TForm1::showMessage(const QString& text) { m_keyboard->showMessage(kApplicationTitle, text); }
 
 QString TForm1::barcodeText() const { return sEdit1->text(); }
 void TForm1::setBarcodeText(const QString& text) { sEdit1->setText(text); }

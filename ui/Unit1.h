@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class HeldKeys;
+class ScanKeyboard;
 class TsBitBtn;
 class TsCalcEdit;
 class TsEdit;
@@ -16,10 +16,11 @@ class TsMemo;
 inline const QString kApplicationTitle = QStringLiteral("Etiquetas de Gôndola");
 
 // The entry window: scan a barcode, see the product, confirm it onto the
-// shelf-label list. It owns every control, and is the owner of its database
-// components (IBDatabase1, IBTransaction1, IBDataSet1, IBQuery1 and the
-// dataset's fields), which it hands to the lookup and the addition.
-class TForm1 : public QWidget, public EntryWindow, public ShelfComponents {
+// shelf-label list. It owns every control, and its database components
+// (IBDatabase1, IBTransaction1, IBDataSet1, IBQuery1 and the dataset's
+// fields), which it hands to the lookup and the addition. Its keyboard
+// during the scan cycle is ScanKeyboard's.
+class TForm1 : public QWidget, public EntryWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -34,6 +35,9 @@ public:
     TsLabel* sLabel2;
     TsCalcEdit* sCalcEdit1;
     TsLabel* sLabel3;
+
+    // The window's database components.
+    ShelfComponents& components() { return m_components; }
 
     // Opens centred on its screen and wholly on it, smaller than designed
     // where the screen is (down to its controls).
@@ -60,33 +64,16 @@ public:
 
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls();
-    // Runs the lookup or the addition with the keys typed meanwhile held,
-    // then gives them to the window in the order they came.
-    void runOperation(void (*operation)(EntryWindow&, ShelfComponents&));
-    void replayHeldKeys();
-    void waitUntilActive();
-    // A printable character typed anywhere but the barcode field and the
-    // log area: the first of a new barcode, which replaces the last one.
-    void startScan(const QString& text);
     void onFocusChanged(QWidget* old, QWidget* now);
-    void takeKeyboardBack();
-    bool filterConfirmMouse(QEvent* event);
-    // A box the clerk scanned past, shown or not: its text in the log area.
-    void logBoxScannedPast(const QString& text);
 
+    ShelfComponents m_components;
     QMetaObject::Connection m_focusWatch;
-    HeldKeys* m_heldKeys;
-    int m_operations = 0;
-    bool m_replaying = false;
-    int m_boxesShown = 0;
-    int m_boxesAtFocus = 0;
-    bool m_pressMovedFocus = false;
+    ScanKeyboard* m_keyboard = nullptr;
 };
 
 // The one entry window of the program, created at start-up.
