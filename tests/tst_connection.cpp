@@ -5,7 +5,7 @@
 #include "db/firebird/ClientLibrary.h"
 #include "base/DatabaseError.h"
 #include "db/net/ServerAddress.h"
-#include "db/net/ServerWatchdog.h"
+#include "tests/support/ProgramEnd.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
 
@@ -414,35 +414,38 @@ void TestConnectionLifecycle::callThatSucceedsAsItsBoundExpires()
     QFETCH(QString, call);
     TestDatabase db(QStringLiteral("retail.sql"));
     const auto rows = [&] { return db.scalar(QStringLiteral("select count(*) from GONDOLAS;")); };
+    ExpiresAtNextDisarm expiring;
     TestConnection c(db);
+    c.database.setWaitPolicy(WaitPolicy{.watchdog = &expiring});
     insertShelfRow(c.database, c.transaction, 7);
     TIBQuery query(&c.database, &c.transaction);
     query.SQL.Add(QStringLiteral("select PRD_CODIGO from produtos"));
     query.Open();
     if (call == QLatin1String("commit")) {
         query.Close();
-        ServerWatchdog::expireAtNextDisarm();
+        expiring.expireNext();
         c.transaction.Commit();
         QVERIFY(!c.transaction.InTransaction());
         QCOMPARE(rows(), QStringLiteral("1"));
     } else if (call == QLatin1String("rollback")) {
         query.Close();
-        ServerWatchdog::expireAtNextDisarm();
+        expiring.expireNext();
         c.transaction.Rollback();
         QVERIFY(!c.transaction.InTransaction());
         QCOMPARE(rows(), QStringLiteral("0"));
     } else if (call == QLatin1String("close query")) {
-        ServerWatchdog::expireAtNextDisarm();
+        expiring.expireNext();
         query.Close();
         QVERIFY(!query.Active());
     } else {
         query.Close();
         c.transaction.Commit();
-        ServerWatchdog::expireAtNextDisarm();
+        expiring.expireNext();
         c.database.Close();
         QVERIFY(!c.database.Connected());
         QCOMPARE(rows(), QStringLiteral("1"));
     }
+    QCOMPARE(expiring.expired(), 1);
     // The connection the watchdog aborted is given up without a second
     // release of anything, and the next connect works.
     c.database.Close();

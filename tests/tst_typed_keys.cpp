@@ -3,6 +3,7 @@
 // while the window waits on the server, into a box, or after a click on a
 // read-only field is the next scan, never lost. tools/xvfb-run-here runs it,
 // with a window manager.
+#include "tests/support/ProgramEnd.h"
 #include "tests/support/RealKeys.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"

@@ -6,25 +6,12 @@
 
 #include <atomic>
 
-namespace {
+// The program's watchdog holds whether the program is ending: it gives up
+// every wait from then on. A window closed with no operation running ends
+// nothing that waits, and knows it is closing itself.
+bool sessionEnding() { return ServerWatchdog::program().givingUp(); }
 
-std::atomic<bool> g_ending{false};
-
-} // namespace
-
-bool sessionEnding() { return g_ending; }
-
-void endSession()
-{
-    g_ending = true;
-    ServerWatchdog::giveUpEveryWait();
-}
-
-void forgetSessionEnding()
-{
-    g_ending = false;
-    ServerWatchdog::giveUpEveryWait(false);
-}
+void endSession() { ServerWatchdog::program().giveUpEveryWait(); }
 
 #ifdef Q_OS_LINUX
 #include <QSocketNotifier>
@@ -103,7 +90,6 @@ void closeOnTerminationSignals(QWidget& window)
         signalfd_siginfo info;
         while (read(fd, &info, sizeof info) == ssize_t(sizeof info)) {
         }
-        g_ending = true;
         window.close();
     });
     QObject::connect(notifier, &QObject::destroyed, [fd] { close(fd); });
@@ -197,7 +183,6 @@ void closeOnTerminationSignals(QWidget& window)
     // WM_ENDSESSION that follows.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window, [&window] {
         g_windowAnswered = true;
-        g_ending = true;
         window.close();
     });
 }

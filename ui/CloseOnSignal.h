@@ -24,9 +24,8 @@ void closeOnTerminationSignals(QWidget& window);
 
 // The program is asked to end (a signal, or the window closed while an
 // operation waits): every wait is given up at once, and no box opens and
-// no held scan runs from now on.
+// no held scan runs from now on. A signal closes the window (its close
+// event), which asks for this when an operation is running.
 void endSession();
 // Whether the program has been asked to end.
 bool sessionEnding();
-// For a test that opens another window in the same process afterwards.
-void forgetSessionEnding();

@@ -63,7 +63,7 @@ ScanKeyboard::ScanKeyboard(EntryWindow& entry, const Controls& controls, std::fu
 
 void ScanKeyboard::runOperation(const std::function<void()>& operation)
 {
-    if (sessionEnding())
+    if (ending())
         return;
     {
         QScopedValueRollback<int> running(m_operations, m_operations + 1);
@@ -75,6 +75,18 @@ void ScanKeyboard::runOperation(const std::function<void()>& operation)
     replayHeldKeys();
 }
 
+void ScanKeyboard::windowClosing()
+{
+    m_windowClosing = true;
+    // Closed while an operation waits (on the keyring, the window manager,
+    // or, once its call returns, the server): the wait ends as at the
+    // session's end, and no box of it opens over a window being closed.
+    if (operating())
+        endSession();
+}
+
+bool ScanKeyboard::ending() const { return m_windowClosing || sessionEnding(); }
+
 void ScanKeyboard::showMessage(const QString& title, const QString& text)
 {
     // Keys typed before the box shows belong to the window, never to the
@@ -82,7 +94,7 @@ void ScanKeyboard::showMessage(const QString& title, const QString& text)
     // too, before a box that would refuse it.
     collectTyped();
     // The program is ending: nobody is left to answer a box.
-    if (sessionEnding())
+    if (ending())
         return;
     if (passOverBox()) {
         logBoxScannedPast(text);
@@ -168,7 +180,7 @@ void ScanKeyboard::replayHeldKeys()
     if (m_replaying || m_keys.empty())
         return;
     QScopedValueRollback<bool> replaying(m_replaying, true);
-    while (!m_keys.empty() && !sessionEnding()) {
+    while (!m_keys.empty() && !ending()) {
         // The keyring's dialog may have had the keyboard: until the window
         // has it back, the focus moves of the keys below would start no
         // lookup, and the next scans would run together.

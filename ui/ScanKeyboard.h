@@ -69,6 +69,9 @@ public:
     void runOperation(const std::function<void()>& operation);
     // Whether an operation is running.
     bool operating() const { return m_operations > 0; }
+    // The window is closing: no box opens and no held scan runs from now
+    // on. Ends the program's waits too (endSession) while an operation runs.
+    void windowClosing();
     // Shows text in a box titled title, and returns once it is answered,
     // closed by the next scan, or passed over.
     void showMessage(const QString& title, const QString& text);
@@ -110,6 +113,8 @@ private:
     bool passOverBox();
     void logBoxScannedPast(const QString& text);
 
+    // The window is closing, or the program ending.
+    bool ending() const;
     void replayHeldKeys();
     void waitUntilActive();
     void takeKeyboardBack();
@@ -132,4 +137,5 @@ private:
     int m_boxesShown = 0;
     int m_boxesAtFocus = 0;
     bool m_pressMovedFocus = false;
+    bool m_windowClosing = false;
 };

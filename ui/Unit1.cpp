@@ -2,7 +2,6 @@
 
 #include "shelf/ProductLookup.h"
 #include "shelf/ShelfAddition.h"
-#include "ui/CloseOnSignal.h"
 #include "ui/ScanKeyboard.h"
 #include "ui/TsBitBtn.h"
 #include "ui/TsCalcEdit.h"
@@ -167,11 +166,7 @@ void TForm1::placeOnScreen()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Closed while an operation waits (on the keyring, the window manager,
-    // or, once its call returns, the server): the wait ends as at the
-    // session's end, and no box of it opens over a window being closed.
-    if (m_keyboard->operating())
-        endSession();
+    m_keyboard->windowClosing();
     QWidget::closeEvent(event);
 }
 

@@ -57,7 +57,7 @@ void Connection::attach(const QString& location, const QByteArray& parameterBloc
 {
     detach();
     // The program is ending, and would wait for no answer.
-    if (ServerWatchdog::givingUp())
+    if (m_policy.watchdogInUse().givingUp())
         throw programEnding();
     Firebird::IMaster* fb = master();
     const ServerAddress address = serverAddressOf(location);
@@ -133,6 +133,7 @@ WaitTerms Connection::callTerms(int lockSeconds)
 {
     WaitTerms terms;
     terms.abandoned = &m_abandoned;
+    terms.watchdog = &m_policy.watchdogInUse();
     terms.server = m_server;
     terms.answerSeconds = m_policy.answerSeconds;
     Firebird::IAttachment* attachment = m_attachment.get();

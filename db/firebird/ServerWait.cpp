@@ -1,13 +1,13 @@
 #include "db/firebird/ServerWait.h"
 
-#include "db/net/ServerWatchdog.h"
 #include "db/net/WaitPolicy.h"
 
-ServerWait::ServerWait(WaitTerms terms) : m_terms(std::move(terms))
+ServerWait::ServerWait(WaitTerms terms)
+    : m_terms(std::move(terms)), m_watchdog(m_terms.watchdog ? *m_terms.watchdog : ServerWatchdog::program())
 {
     if (m_terms.seconds <= 0 || !m_terms.abort)
         return;
-    m_wait = ServerWatchdog::arm(ServerWatchdog::Clock::now() + std::chrono::seconds(m_terms.seconds), m_terms.abort);
+    m_wait = m_watchdog.arm(ServerWatchdog::Clock::now() + std::chrono::seconds(m_terms.seconds), m_terms.abort);
     m_armed = true;
 }
 
@@ -16,7 +16,7 @@ ServerWait::~ServerWait() { aborted(); }
 bool ServerWait::aborted()
 {
     if (m_armed) {
-        m_aborted = ServerWatchdog::disarm(m_wait);
+        m_aborted = m_watchdog.disarm(m_wait);
         m_armed = false;
         if (m_aborted && m_terms.abandoned)
             *m_terms.abandoned = true;

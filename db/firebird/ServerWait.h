@@ -2,6 +2,7 @@
 
 #include "db/firebird/FbStatus.h"
 #include "db/net/ServerAddress.h"
+#include "db/net/ServerWatchdog.h"
 
 #include <functional>
 
@@ -10,6 +11,8 @@
 struct WaitTerms {
     // 0: the call is not watched.
     int seconds = 0;
+    // Who watches it; null: the program's watchdog.
+    ServerWatchdog* watchdog = nullptr;
     // Ends the call; run on the watchdog's thread once the bound passes.
     std::function<void()> abort;
     // Set once a wait on this connection was aborted: every later failure
@@ -44,6 +47,7 @@ public:
 
 private:
     WaitTerms m_terms;
+    ServerWatchdog& m_watchdog;
     unsigned m_wait = 0;
     bool m_armed = false;
     bool m_aborted = false;

@@ -78,9 +78,9 @@ std::vector<Address> lookUp(const ServerAddress& server, Clock::time_point deadl
 
     std::unique_lock lock(lookup->mutex);
     // In short steps, so that the program's end is seen within one.
-    while (!lookup->done && Clock::now() < deadline && !ServerWatchdog::givingUp())
+    while (!lookup->done && Clock::now() < deadline && !ServerWatchdog::program().givingUp())
         lookup->finished.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
-    if (ServerWatchdog::givingUp() && !lookup->done)
+    if (ServerWatchdog::program().givingUp() && !lookup->done)
         throw programEnding();
     if (!lookup->done || lookup->result == EAI_AGAIN)
         throw nameServerDidNotAnswer(server, timeoutSeconds);
@@ -149,7 +149,7 @@ Outcome raceConnects(const std::vector<Address>& addresses, quint16 port, Clock:
     std::vector<bool> ready;
     while (!connected) {
         const Clock::time_point now = Clock::now();
-        if (now >= deadline || ServerWatchdog::givingUp())
+        if (now >= deadline || ServerWatchdog::program().givingUp())
             break;
         if (next < addresses.size() && (now >= nextStart || pending.empty())) {
             startAttempt(addresses, next++, port, pending, connected);
@@ -212,7 +212,7 @@ QString reachServer(const QString& location, int timeoutSeconds)
     case Outcome::Connected:
         return locationWithHost(location, numericHost(addresses[*connected]));
     case Outcome::Silent: {
-        if (ServerWatchdog::givingUp())
+        if (ServerWatchdog::program().givingUp())
             throw programEnding();
         QStringList tried;
         for (const Address& address : addresses)

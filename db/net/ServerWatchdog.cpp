@@ -1,136 +1,91 @@
 #include "db/net/ServerWatchdog.h"
 
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <set>
-#include <thread>
+ServerWatchdog::ServerWatchdog() : m_thread([this] { loop(); }) {}
 
-namespace ServerWatchdog {
-
-namespace {
-
-struct Wait {
-    Clock::time_point deadline;
-    std::function<void()> abort;
-};
-
-class Watchdog {
-public:
-    Watchdog() : m_thread([this] { loop(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    unsigned arm(Clock::time_point deadline, std::function<void()> abort)
-    {
-        std::lock_guard lock(m_mutex);
-        const unsigned id = ++m_lastId;
-        m_waits.emplace(id, Wait{m_giveUp ? Clock::now() : deadline, std::move(abort)});
-        m_changed.notify_all();
-        return id;
-    }
-
-    bool disarm(unsigned id)
-    {
-        // Aborts run under the lock, so none of this wait's is running now.
-        std::lock_guard lock(m_mutex);
-        if (m_expireNext) {
-            const auto it = m_waits.find(id);
-            if (it != m_waits.end()) {
-                m_expireNext = false;
-                it->second.abort();
-                m_fired.insert(id);
-            }
-        }
-        m_waits.erase(id);
-        return m_fired.erase(id) > 0;
-    }
-
-    void giveUpEveryWait(bool giveUp)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_giveUp = giveUp;
-            if (giveUp)
-                for (auto& [id, wait] : m_waits)
-                    wait.deadline = Clock::now();
-        }
-        m_changed.notify_all();
-    }
-
-    bool givingUp()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_giveUp;
-    }
-
-    void expireAtNextDisarm()
-    {
-        std::lock_guard lock(m_mutex);
-        m_expireNext = true;
-    }
-
-private:
-    void loop()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_stopping) {
-            auto next = Clock::time_point::max();
-            const auto now = Clock::now();
-            for (auto it = m_waits.begin(); it != m_waits.end();) {
-                if (it->second.deadline <= now) {
-                    it->second.abort();
-                    m_fired.insert(it->first);
-                    it = m_waits.erase(it);
-                } else {
-                    next = std::min(next, it->second.deadline);
-                    ++it;
-                }
-            }
-            if (next == Clock::time_point::max())
-                m_changed.wait(lock);
-            else
-                m_changed.wait_until(lock, next);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<unsigned, Wait> m_waits;
-    std::set<unsigned> m_fired;
-    unsigned m_lastId = 0;
-    bool m_stopping = false;
-    bool m_expireNext = false;
-    bool m_giveUp = false;
-    std::thread m_thread;
-};
-
-Watchdog& watchdog()
+ServerWatchdog::~ServerWatchdog()
 {
-    static Watchdog instance;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+ServerWatchdog& ServerWatchdog::program()
+{
+    static ServerWatchdog instance;
     return instance;
 }
 
-} // namespace
-
-unsigned arm(Clock::time_point deadline, std::function<void()> abort)
+unsigned ServerWatchdog::arm(Clock::time_point deadline, std::function<void()> abort)
 {
-    return watchdog().arm(deadline, std::move(abort));
+    std::lock_guard lock(m_mutex);
+    const unsigned id = ++m_lastId;
+    m_waits.emplace(id, Wait{m_giveUp ? Clock::now() : deadline, std::move(abort)});
+    m_changed.notify_all();
+    return id;
 }
 
-bool disarm(unsigned wait) { return watchdog().disarm(wait); }
+bool ServerWatchdog::disarm(unsigned wait)
+{
+    // Aborts run under the lock, so none of this wait's is running now.
+    std::lock_guard lock(m_mutex);
+    m_waits.erase(wait);
+    return m_fired.erase(wait) > 0;
+}
 
-void giveUpEveryWait(bool giveUp) { watchdog().giveUpEveryWait(giveUp); }
+void ServerWatchdog::giveUpEveryWait()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_giveUp = true;
+        for (auto& [id, wait] : m_waits)
+            wait.deadline = Clock::now();
+    }
+    m_changed.notify_all();
+}
 
-bool givingUp() { return watchdog().givingUp(); }
+bool ServerWatchdog::givingUp()
+{
+    std::lock_guard lock(m_mutex);
+    return m_giveUp;
+}
 
-void expireAtNextDisarm() { watchdog().expireAtNextDisarm(); }
+bool ServerWatchdog::expire(unsigned wait)
+{
+    std::lock_guard lock(m_mutex);
+    const auto armed = m_waits.find(wait);
+    if (armed == m_waits.end())
+        return false;
+    fire(armed);
+    return true;
+}
 
-} // namespace ServerWatchdog
+ServerWatchdog::Waits::iterator ServerWatchdog::fire(Waits::iterator wait)
+{
+    wait->second.abort();
+    m_fired.insert(wait->first);
+    return m_waits.erase(wait);
+}
+
+void ServerWatchdog::loop()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        auto next = Clock::time_point::max();
+        const auto now = Clock::now();
+        for (auto it = m_waits.begin(); it != m_waits.end();) {
+            if (it->second.deadline <= now) {
+                it = fire(it);
+            } else {
+                next = std::min(next, it->second.deadline);
+                ++it;
+            }
+        }
+        if (next == Clock::time_point::max())
+            m_changed.wait(lock);
+        else
+            m_changed.wait_until(lock, next);
+    }
+}

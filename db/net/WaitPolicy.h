@@ -2,6 +2,7 @@
 
 #include "base/DatabaseError.h"
 #include "db/net/ServerAddress.h"
+#include "db/net/ServerWatchdog.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -32,7 +33,7 @@
 //   (ServerWait): serverStoppedAnswering, for that call and for every later
 //   failure on that attachment, which is given up.
 // - While the program ends, every wait is ended at once by the same means
-//   (ServerWatchdog::giveUpEveryWait), and a connect not yet begun gives
+//   (ServerWatchdog::program().giveUpEveryWait), and a connect not yet begun gives
 //   programEnding.
 //
 // A call that succeeded as its bound ran out has succeeded: its own status
@@ -62,6 +63,10 @@ inline constexpr long kNetReadErrorCode = 335544726L;
 struct WaitPolicy {
     // The answer time; 0: no bound, but for a statement's lock time-out.
     int answerSeconds = kDefaultAnswerSeconds;
+    // What ends a wait that ran out; null: the program's own.
+    ServerWatchdog* watchdog = nullptr;
+
+    ServerWatchdog& watchdogInUse() const { return watchdog ? *watchdog : ServerWatchdog::program(); }
 
     // The client's own connect time-out (isc_dpb_connect_timeout) for the
     // attach's parameter block; 0: none. Set on Windows, where the

@@ -192,7 +192,7 @@ OwnerWatch::OwnerWatch(QEventLoop* loop)
                      });
     // The program's end is told by a flag other threads set.
     QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [loop] {
-        if (loop && ServerWatchdog::givingUp())
+        if (loop && ServerWatchdog::program().givingUp())
             loop->quit();
     });
     state->endingWatch.start(100);
@@ -202,7 +202,7 @@ OwnerWatch::~OwnerWatch() = default;
 
 bool OwnerWatch::gone() const { return m_state->gone; }
 
-bool OwnerWatch::programEnding() const { return ServerWatchdog::givingUp(); }
+bool OwnerWatch::programEnding() const { return ServerWatchdog::program().givingUp(); }
 
 Unlock unlockDefaultCollection(int silentMs, int promptCapMs)
 {
@@ -263,14 +263,14 @@ OwnerWatch::OwnerWatch(QEventLoop* loop)
     : m_state(std::make_unique<State>())
 {
     QObject::connect(&m_state->endingWatch, &QTimer::timeout, &m_state->endingWatch, [loop] {
-        if (loop && ServerWatchdog::givingUp())
+        if (loop && ServerWatchdog::program().givingUp())
             loop->quit();
     });
     m_state->endingWatch.start(100);
 }
 OwnerWatch::~OwnerWatch() = default;
 bool OwnerWatch::gone() const { return false; }
-bool OwnerWatch::programEnding() const { return ServerWatchdog::givingUp(); }
+bool OwnerWatch::programEnding() const { return ServerWatchdog::program().givingUp(); }
 Unlock unlockDefaultCollection(int, int) { return Unlock::Open; }
 bool defaultCollectionLocked(int) { return false; }
 void reconnect() {}

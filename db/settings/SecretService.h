@@ -36,7 +36,7 @@ bool defaultCollectionLocked(int silentMs);
 // Whether the Secret Service that was on the bus when this was made has
 // left it since (a daemon that died or was replaced, whose pending answers
 // will never come), or the program has been asked to end
-// (ServerWatchdog::giveUpEveryWait). Quits loop, when given, as soon as
+// (ServerWatchdog::program().giveUpEveryWait). Quits loop, when given, as soon as
 // either happens.
 class OwnerWatch {
 public:

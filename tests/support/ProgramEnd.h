@@ -1,0 +1,41 @@
+#pragma once
+
+#include "db/net/ServerWatchdog.h"
+
+#include <mutex>
+
+// The program's end is for good: once a window asked for it, the
+// program's watchdog gives up every wait. A suite that goes on in the same
+// process after such a case has the waits bounded again.
+class ServerWatchdogTestAccess {
+public:
+    static void resumeProgramWaits()
+    {
+        ServerWatchdog& watchdog = ServerWatchdog::program();
+        std::lock_guard lock(watchdog.m_mutex);
+        watchdog.m_giveUp = false;
+    }
+};
+
+inline void forgetSessionEnding() { ServerWatchdogTestAccess::resumeProgramWaits(); }
+
+// A watchdog whose next disarmed wait finds its deadline passed just as
+// its call returned: its abort runs then, before disarm answers.
+class ExpiresAtNextDisarm : public ServerWatchdog {
+public:
+    void expireNext() { m_expireNext = true; }
+    // How many waits it expired so.
+    int expired() const { return m_expired; }
+    bool disarm(unsigned wait) override
+    {
+        if (m_expireNext) {
+            m_expireNext = false;
+            m_expired += expire(wait) ? 1 : 0;
+        }
+        return ServerWatchdog::disarm(wait);
+    }
+
+private:
+    bool m_expireNext = false;
+    int m_expired = 0;
+};
