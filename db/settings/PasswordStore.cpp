@@ -108,7 +108,8 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
         storeLeft();
     if (!outcome->finished)
         storeSilent(timeoutMs);
-    // Moved, not copied: no second copy of a password stays behind.
+    // The outcome is the finished handler's too, for as long as the job
+    // lives: the password leaves it, and the caller is its one holder.
     return std::move(*outcome);
 }
 
