@@ -279,6 +279,11 @@ bool ScanKeyboard::eventFilter(QObject* watched, QEvent* event)
     // preview of what its controls are typed.
     if (holdOrAnswer(watched, event))
         return true;
+    // The preview wants only these; every other event of the program goes
+    // on at once.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress)
+        return false;
     if (!watched->isWidgetType() || !m_controls.previewed.contains(static_cast<QWidget*>(watched)))
         return false;
     return preview(watched, event);
