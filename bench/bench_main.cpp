@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSettings>
 #include <QTextStream>
 #include <QThread>
 
@@ -395,7 +394,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (!TestServer::available())
         qFatal("%s", TestServer::kMissing);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--iterations"));
     const int iterations = at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;

@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTextStream>
 #include <QThread>
 
@@ -271,7 +270,6 @@ int main(int argc, char** argv)
     const Options o = parse(app.arguments());
     if (!TestServer::available())
         qFatal("%s", TestServer::kMissing);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
 
     struct Row {
         int stations;

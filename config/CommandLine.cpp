@@ -94,14 +94,20 @@ const std::vector<ConfigCommand>& configCommands()
           option(QStringLiteral("role"), QStringLiteral("FUNÇÃO"),
                  QStringLiteral("a função (role) SQL com que a conexão entra, cujas permissões então valem; "
                                 "--role \"\" tira a função")),
+          option(QStringLiteral("unset"), QStringLiteral("NOME"),
+                 QStringLiteral("tira do arquivo o valor NOME (location, user ou role), para que valha o do\n"
+                                "       arquivo para todos os usuários (ou, com --all-users, nenhum); pode vir mais\n"
+                                "       de uma vez")),
           option(QStringLiteral("all-users"), {},
                  QStringLiteral("grava no arquivo para todos os usuários da máquina (de um administrador); o "
                                 "arquivo\n"
                                 "       de cada usuário, quando define o mesmo valor, vale no lugar dele")),
           option(QStringLiteral("password-stdin"), {},
                  QStringLiteral("lê a senha da entrada padrão (num terminal, pede-a sem mostrá-la)"))},
-         {{QStringLiteral("location"), QStringLiteral("user"), QStringLiteral("role"), QStringLiteral("password-stdin")},
-          {QStringLiteral("!all-users"), QStringLiteral("location"), QStringLiteral("user"), QStringLiteral("role")}},
+         {{QStringLiteral("location"), QStringLiteral("user"), QStringLiteral("role"), QStringLiteral("unset"),
+           QStringLiteral("password-stdin")},
+          {QStringLiteral("!all-users"), QStringLiteral("location"), QStringLiteral("user"), QStringLiteral("role"),
+           QStringLiteral("unset")}},
          {},
          [](const QCommandLineParser& args) { return setCommand(args); }},
         {QStringLiteral("check"), {}, {{}}, {}, [](const QCommandLineParser&) { return checkCommand(); }},
@@ -131,10 +137,12 @@ void printUsage(ConsoleText& stream)
         if (!command.help.isEmpty())
             stream << command.name << ": " << command.help << '\n';
     }
-    stream << "A senha fica guardada só para o local e o usuário configurados: um set que muda um deles\n"
-              "apaga a senha anterior.\n"
+    stream << "A senha fica guardada só para o local e o usuário em vigor: um set que muda um deles\n"
+              "apaga a senha anterior deste usuário.\n"
               "Código de saída: 0 feito; 1 recusado ou falhou, e nada foi alterado (o motivo vai na saída de\n"
-              "erros); 2 a linha de comando não é uma das formas acima.\n";
+              "erros); 2 a linha de comando não é uma das formas acima; 3 o set gravou o arquivo, mas o cofre\n"
+              "de credenciais não pôde ser consultado: a senha anterior, se havia, não foi apagada (o aviso\n"
+              "diz qual).\n";
 }
 
 int usage(const QString& wrong)

@@ -7,7 +7,9 @@ class QCommandLineParser;
 // gondola-config's commands, one file each, run from the command table
 // (CommandLine.h) with their arguments parsed. Each returns the program's
 // exit code: 0 done, 1 refused or failed (said on the error stream), 2 a
-// call that is not one of the forms of printUsage.
+// call that is not one of the forms of printUsage, kWrittenStoreNotAsked
+// a set that wrote the file but could not ask the credential store.
+constexpr int kWrittenStoreNotAsked = 3;
 int showCommand();
 int setCommand(const QCommandLineParser& args);
 int checkCommand();

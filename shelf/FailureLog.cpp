@@ -2,25 +2,29 @@
 
 #include "db/net/ServerAddress.h"
 
+#include <QDir>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <syslog.h>
 #endif
 
-QString failureLogLine(const QString& operation, const QString& location, const QString& message)
+QString failureLogLine(const QString& operation, const QString& location, const QString& from, const QString& message)
 {
     const ServerAddress address = serverAddressOf(location);
-    const QString server = location.isEmpty() ? QStringLiteral("nenhum configurado")
-                           : address.remote   ? QStringLiteral("%1 (porta %2)").arg(address.host, address.port)
-                                              : QStringLiteral("este computador (%1)").arg(location);
+    QString server = location.isEmpty() ? QStringLiteral("nenhum configurado")
+                     : address.remote   ? QStringLiteral("%1 (porta %2)").arg(address.host, address.port)
+                                        : QStringLiteral("este computador (%1)").arg(location);
+    if (!location.isEmpty() && !from.isEmpty())
+        server += QStringLiteral(", configurado em %1").arg(QDir::toNativeSeparators(from));
     // One line: a message with line breaks would read as several events.
     return QStringLiteral("Falha na %1; servidor: %2; mensagem: %3").arg(operation, server, message.simplified());
 }
 
-bool logFailure(const QString& operation, const QString& location, const QString& message)
+bool logFailure(const QString& operation, const QString& location, const QString& from, const QString& message)
 {
-    const QString line = failureLogLine(operation, location, message);
+    const QString line = failureLogLine(operation, location, from, message);
 #ifdef Q_OS_WIN
     HANDLE source = RegisterEventSourceW(nullptr, L"G\u00f4ndola");
     if (!source)

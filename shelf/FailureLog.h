@@ -4,14 +4,15 @@
 
 // What support reads after a clerk's "it gave an error": each failure the
 // window showed, in the system's own log, as one line: the operation, the
-// server of the location and the message (which never holds a password).
+// server of the location, where the location was set (from: a file, or
+// Group Policy's key) and the message (which never holds a password).
 // Windows: the Application event log, source "Gôndola". Elsewhere: syslog,
 // which the journal keeps (journalctl -t gondola). Nothing is kept in a
 // file of the program's own.
 //
 // Returns false when the system refused the line. Only Windows says so;
 // syslog never answers, so there true means only that nothing refused it.
-bool logFailure(const QString& operation, const QString& location, const QString& message);
+bool logFailure(const QString& operation, const QString& location, const QString& from, const QString& message);
 
 // The line logFailure writes.
-QString failureLogLine(const QString& operation, const QString& location, const QString& message);
+QString failureLogLine(const QString& operation, const QString& location, const QString& from, const QString& message);

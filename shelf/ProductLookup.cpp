@@ -28,7 +28,7 @@ QStringList lookupStatement()
 void lookupProduct(EntryWindow& window, ShelfComponents& c)
 {
     clearProduct(window);
-    runGuarded(QStringLiteral("consulta do produto"), window, c.IBDatabase1, [&] {
+    runGuarded(QStringLiteral("consulta do produto"), window, c, [&] {
         connectFresh(c);
         TIBQuery& q = c.IBQuery1;
         q.Close();

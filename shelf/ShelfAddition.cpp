@@ -70,7 +70,7 @@ void addToShelfList(EntryWindow& window, ShelfComponents& c)
         window.focusBarcode();
         return;
     }
-    runGuarded(QStringLiteral("adição à lista de gôndolas"), window, c.IBDatabase1, [&] {
+    runGuarded(QStringLiteral("adição à lista de gôndolas"), window, c, [&] {
         connectFresh(c);
         const QString code = window.codeText();
         const bool listed = alreadyListed(c, code);

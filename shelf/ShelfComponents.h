@@ -32,4 +32,7 @@ struct ShelfComponents {
     TIBStringField IBDataSet1DIG_USUARIO{&IBDataSet1, QStringLiteral("DIG_USUARIO"), 15};
     TDateTimeField IBDataSet1DIG_DATAHORA{&IBDataSet1, QStringLiteral("DIG_DATAHORA")};
     TIBStringField IBDataSet1DIG_ESTACAO{&IBDataSet1, QStringLiteral("DIG_ESTACAO"), 20};
+    // Where the last connect read its location (a file, or Group Policy's
+    // key), for the log of a failure; empty when nothing set it.
+    QString locationFrom;
 };

@@ -8,7 +8,6 @@
 #include "tests/support/HeadlessEntryWindow.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,7 +47,7 @@ void TestDemoDatabase::initTestCase()
                {"--build", GONDOLA_BUILD_DIR, m_path, "--products", "400"});
     QVERIFY(make.waitForFinished(120000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
     ConnectionSettings settings;
     settings.location = m_path;
     settings.user = QStringLiteral("SYSDBA");

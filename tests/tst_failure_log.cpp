@@ -14,6 +14,8 @@
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,6 +91,7 @@ private slots:
     void initTestCase();
     void failureTheClerkSawIsLogged_data();
     void failureTheClerkSawIsLogged();
+    void failedSettingsNameTheirOwnServer();
 };
 
 void TestFailureLog::initTestCase()
@@ -120,12 +123,14 @@ void TestFailureLog::failureTheClerkSawIsLogged()
     QCOMPARE(window.messages.size(), 1);
     const QString shown = window.messages.first();
     QVERIFY2(shown.startsWith(QStringLiteral("Erro :")), qPrintable(shown));
-    const QString expected = QStringLiteral("Falha na consulta do produto; servidor: %1; mensagem: %2")
-                                 .arg(server, shown.mid(int(qstrlen("Erro :"))).simplified());
+    const ConnectionSettings read = ConnectionSettings::load();
+    const QString expected = QStringLiteral("Falha na consulta do produto; servidor: %1, configurado em %2; mensagem: %3")
+                                 .arg(server, QDir::toNativeSeparators(read.locationFrom),
+                                      shown.mid(int(qstrlen("Erro :"))).simplified());
 #ifdef Q_OS_WIN
-    QVERIFY(logFailure(QStringLiteral("consulta do produto"), ConnectionSettings::load().location,
+    QVERIFY(logFailure(QStringLiteral("consulta do produto"), read.location, read.locationFrom,
                        shown.mid(int(qstrlen("Erro :")))));
-    QCOMPARE(failureLogLine(QStringLiteral("consulta do produto"), ConnectionSettings::load().location,
+    QCOMPARE(failureLogLine(QStringLiteral("consulta do produto"), read.location, read.locationFrom,
                             shown.mid(int(qstrlen("Erro :")))),
              expected);
 #else
@@ -134,6 +139,34 @@ void TestFailureLog::failureTheClerkSawIsLogged()
     QVERIFY2(line.startsWith(QStringLiteral("<11>")) && line.contains(QStringLiteral(" gondola[")), qPrintable(line));
     QVERIFY2(line.endsWith(expected), qPrintable(line + QStringLiteral("\n") + expected));
     QVERIFY2(!line.contains(kPassword), qPrintable(line));
+#endif
+}
+
+// Settings the connect refuses (here a user's name that is not UTF-8) are
+// still the ones the line names: their server, not the last scan's.
+void TestFailureLog::failedSettingsNameTheirOwnServer()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the event log of Wine cannot be read back; the line itself is checked above");
+#else
+    TestDatabase db(QStringLiteral("retail.sql"));
+    TestSettingsScope settings(db, kPassword, QStringLiteral("127.0.0.1/1:/dados/LOJA.FDB"));
+    ShelfComponents components;
+    HeadlessEntryWindow window;
+    window.scan(QStringLiteral("7891000100103"));
+    lookupProduct(window, components);
+    QVERIFY2(nextLogLine().contains(QStringLiteral("servidor: 127.0.0.1 (porta 1)")), "the first failure");
+    const QString ini = ConnectionSettings::iniPath();
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[database]\nlocation=outro-servidor/3055:/dados/LOJA.FDB\nuser=CAIXA\xC3\n");
+    file.close();
+    lookupProduct(window, components);
+    QCOMPARE(window.messages.size(), 2);
+    QVERIFY2(window.messages.last().contains(QStringLiteral("não está em UTF-8")), qPrintable(window.messages.last()));
+    const QString line = nextLogLine();
+    QVERIFY2(line.contains(QStringLiteral("servidor: outro-servidor (porta 3055), configurado em %1;").arg(ini)),
+             qPrintable(line));
 #endif
 }
 

@@ -86,7 +86,11 @@ private slots:
     void configToolRefusesAPlainPathOnWindows();
     void fileWrittenByHandIsReadAsWritten_data();
     void fileWrittenByHandIsReadAsWritten();
+    void setReplacesTheValueWhereItStands_data();
+    void setReplacesTheValueWhereItStands();
     void settingsForEveryUserOfTheMachine();
+    void unsetLetsTheMachinesValueCount();
+    void setWithoutACredentialStore();
     void groupPolicyWinsOverTheFiles();
 
 private:
@@ -253,7 +257,7 @@ void TestSettings::configToolRefusesBadArguments_data()
     QTest::newRow("unknown command") << QStringList{"apagar"} << "comando desconhecido: apagar";
     QTest::newRow("show with more") << QStringList{"show", "extra"} << "show não recebe argumentos (veio extra)";
     QTest::newRow("set without values") << QStringList{"set"}
-                                        << "set precisa de ao menos uma destas: --location, --user, --role, --password-stdin";
+                                        << "set precisa de ao menos uma destas: --location, --user, --role, --unset, --password-stdin";
     QTest::newRow("option without value") << QStringList{"set", "--location"} << "falta o valor de --location";
     QTest::newRow("unknown option") << QStringList{"set", "--bogus", "x"} << "opção desconhecida: --bogus";
     QTest::newRow("empty user") << QStringList{"set", "--user", " "} << "o valor de --user está vazio";
@@ -771,57 +775,164 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+QByteArray utf16(const QString& text, bool little = true)
+{
+    QByteArray bytes(little ? "\xFF\xFE" : "\xFE\xFF");
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        bytes.append(little ? lo : hi).append(little ? hi : lo);
+    }
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(not there)");
+}
+
 } // namespace
 
-// A gondola.ini that a person, or Group Policy's Ini Files, wrote: the
-// location is what the file says, and a later set keeps it so.
+// A gondola.ini that a person, Notepad, or Group Policy's Ini Files wrote:
+// each value is what its line says; a set writes its one line where it
+// belongs and leaves every other byte; an unset takes it out again. A file
+// that cannot be read is refused by name, never taken as empty.
 void TestSettings::fileWrittenByHandIsReadAsWritten_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("location");
-    QTest::newRow("a Windows path") << QByteArray("[database]\nlocation=servidor:C:\\Dados\\Loja\\LOJA.FDB\nuser=ETIQUETAS\n")
-                                    << "servidor:C:\\Dados\\Loja\\LOJA.FDB";
-    QTest::newRow("quoted, with a space")
-        << QByteArray("[database]\r\nlocation = \"servidor:C:\\Program Files\\Loja\\LOJA.FDB\"\r\nuser=ETIQUETAS\r\n")
-        << "servidor:C:\\Program Files\\Loja\\LOJA.FDB";
-    QTest::newRow("a named pipe") << QByteArray("[database]\nlocation=\\\\servidor\\C:\\Dados\\LOJA.FDB\nuser=ETIQUETAS\n")
-                                  << "\\\\servidor\\C:\\Dados\\LOJA.FDB";
-    QTest::newRow("as set writes it") << QByteArray("[database]\nlocation=servidor:C:\\\\Dados\\\\LOJA.FDB\nuser=ETIQUETAS\n")
-                                      << "servidor:C:\\Dados\\LOJA.FDB";
-    QTest::newRow("names in capitals, UTF-8 with a BOM")
-        << QByteArray("\xEF\xBB\xBF[Database]\nLocation=servidor:C:\\Dados\\Loj\xC3\xA3o\\LOJA.FDB\nUser=ETIQUETAS\n")
-        << QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("afterSet"); // the whole file after set --role ETIQUETADOR
+    QTest::addColumn<QString>("refused");     // what show and set say instead, when they refuse
+    const QByteArray role = "role=ETIQUETADOR\n";
+    auto row = [&](const char* name, const QByteArray& file, const QString& location, const QByteArray& afterSet,
+                   const QString& user = QStringLiteral("ETIQUETAS")) {
+        QTest::newRow(name) << file << location << user << afterSet << QString();
+    };
+    const QByteArray windowsPath("[database]\nlocation=servidor:C:\\Dados\\Loja\\LOJA.FDB\nuser=ETIQUETAS\n");
+    row("a Windows path", windowsPath, "servidor:C:\\Dados\\Loja\\LOJA.FDB", windowsPath + role);
+    const QByteArray quoted("[database]\r\nlocation = \"servidor:C:\\Program Files\\Loja\\LOJA.FDB\"\r\nuser=ETIQUETAS\r\n");
+    row("quoted, with a space, CRLF", quoted, "servidor:C:\\Program Files\\Loja\\LOJA.FDB",
+        quoted + "role=ETIQUETADOR\r\n");
+    const QByteArray pipe("[database]\nlocation=\\\\servidor\\C:\\Dados\\LOJA.FDB\nuser=ETIQUETAS\n");
+    row("a named pipe", pipe, "\\\\servidor\\C:\\Dados\\LOJA.FDB", pipe + role);
+    const QByteArray earlier("[database]\nlocation=servidor:C:\\\\Dados\\\\LOJA.FDB\nuser=ETIQUETAS\n");
+    row("as earlier versions of set wrote it", earlier, "servidor:C:\\Dados\\LOJA.FDB", earlier + role);
+    const QByteArray capitals("\xEF\xBB\xBF[Database]\nLocation=servidor:C:\\Dados\\Loj\xC3\xA3o\\LOJA.FDB\nUser=ETIQUETAS\n");
+    row("names in capitals, UTF-8 with a BOM", capitals, QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB"),
+        capitals + role);
+    const QByteArray comma("[database]\nlocation=servidor:/dados/loja,2/LOJA.FDB\nuser=ETIQUETAS\n");
+    row("a comma", comma, "servidor:/dados/loja,2/LOJA.FDB", comma + role);
+    const QByteArray semicolon("[database]\nlocation=servidor:/dados/LOJA;2.FDB\nuser=ETIQUETAS ; o da loja\n");
+    row("a semicolon", semicolon, "servidor:/dados/LOJA;2.FDB", semicolon + role, QStringLiteral("ETIQUETAS ; o da loja"));
+    const QByteArray sections("; Gôndola da loja 3\n[geral]\nuser=OUTRO\n\n[Database]\n; o servidor novo\n"
+                              "Location=\"srv:C:\\Dados\\Loja Centro\\LOJA.FDB\"\nUser=ETIQUETAS\n\n[outra]\ny=2");
+    QByteArray sectionsAfter = sections;
+    sectionsAfter.insert(sections.indexOf("User=ETIQUETAS\n") + 15, role);
+    row("comments and other sections, no final line end", sections, "srv:C:\\Dados\\Loja Centro\\LOJA.FDB",
+        sectionsAfter);
+    // Windows' reader takes the first of a name, without case.
+    const QByteArray twice("[database]\nlocation=primeiro:/a.fdb\nLocation=segundo:/b.fdb\nuser=ETIQUETAS\n"
+                           "[DATABASE]\nlocation=terceiro:/c.fdb\n");
+    QByteArray twiceAfter = twice;
+    twiceAfter.insert(twice.indexOf("[DATABASE]"), role);
+    row("a key and a section twice: the first counts", twice, "primeiro:/a.fdb", twiceAfter);
+    const QString unicode = QStringLiteral("[database]\r\nlocation=servidor:C:\\Dados\\Lojão\\LOJA.FDB\r\nuser=JOÃO\r\n");
+    row("UTF-16 with a BOM, Notepad's Unicode", utf16(unicode), QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB"),
+        utf16(unicode + QStringLiteral("role=ETIQUETADOR\r\n")), QStringLiteral("JOÃO"));
+    row("UTF-16 big-endian", utf16(unicode, false), QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB"),
+        utf16(unicode + QStringLiteral("role=ETIQUETADOR\r\n"), false), QStringLiteral("JOÃO"));
     // What Windows' own writer leaves in a file it made: the ANSI code page.
     // Windows reads it so; elsewhere the line is refused, never guessed.
-    QTest::newRow("code page 1252") << QByteArray("[database]\nlocation=servidor:C:\\Dados\\Loj\xE3o\\LOJA.FDB\nuser=ETIQUETAS\n")
-                                    << (kSecretService ? QString() : QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB"));
+    const QByteArray ansi("[database]\nlocation=servidor:C:\\Dados\\Loj\xE3o\\LOJA.FDB\nuser=JO\xC3O\n");
+    if (kSecretService)
+        QTest::newRow("code page 1252") << ansi << QString() << QString() << QByteArray()
+                                        << QStringLiteral("A linha 2 de %1 não está em UTF-8");
+    else
+        row("code page 1252", ansi, QStringLiteral("servidor:C:\\Dados\\Lojão\\LOJA.FDB"), ansi + role,
+            QStringLiteral("JOÃO"));
+    QTest::newRow("UTF-16 cut in half") << utf16(unicode).chopped(1) << QString() << QString() << QByteArray()
+                                        << QStringLiteral("%1 está em UTF-16 (Unicode), mas termina no meio");
+    QTest::newRow("UTF-16 without its BOM") << utf16(unicode).mid(2) << QString() << QString() << QByteArray()
+                                            << QStringLiteral("%1 tem bytes nulos");
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << utf16(QStringLiteral("[database]\r\nlocation=servidor:/dados/LOJA") + QChar(0xD800)
+                 + QStringLiteral(".FDB\r\nuser=ETIQUETAS\r\n"))
+        << QString() << QString() << QByteArray() << QStringLiteral("A linha 2 de %1 tem um caractere UTF-16 partido");
 }
 
 void TestSettings::fileWrittenByHandIsReadAsWritten()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, location);
+    QFETCH(QString, user);
+    QFETCH(QByteArray, afterSet);
+    QFETCH(QString, refused);
     const QString ini = ConnectionSettings::iniPath();
     writeFile(ini, file);
-    if (location.isEmpty()) {
+    if (!refused.isEmpty()) {
+        const QString why = refused.arg(QDir::toNativeSeparators(ini));
         QCOMPARE(runConfig({"show"})->exitCode(), 1);
-        QVERIFY2(m_output.contains(QStringLiteral("A linha 2 de %1 não está em UTF-8").arg(QDir::toNativeSeparators(ini))),
+        QVERIFY2(m_output.contains(why) && !m_stdout.contains(QStringLiteral("local: (não configurado)")),
                  qPrintable(m_output));
+        QVERIFY(!ConnectionSettings::load().problem(ConnectionSettings::Location).isEmpty());
         QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"})->exitCode(), 1);
-        QFile unchanged(ini);
-        QVERIFY(unchanged.open(QIODevice::ReadOnly));
-        QCOMPARE(unchanged.readAll(), file);
+        QVERIFY2(m_output.contains(why) && m_output.contains(QStringLiteral("Nada foi alterado")), qPrintable(m_output));
+        QCOMPARE(readAll(ini), file);
         return;
     }
-    QCOMPARE(ConnectionSettings::load().location, location);
+    const ConnectionSettings loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.location, location);
+    QCOMPARE(loaded.user, user);
     QCOMPARE(runConfig({"show"})->exitCode(), 0);
     QVERIFY2(m_stdout.contains(QStringLiteral("local: ") + location + QLatin1Char('\n')), qPrintable(m_stdout));
-    // set rewrites the file; the location stays as it was read.
     QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"})->exitCode(), 0);
+    QCOMPARE(readAll(ini), afterSet);
     const ConnectionSettings after = ConnectionSettings::load();
     QCOMPARE(after.location, location);
-    QCOMPARE(after.user, QStringLiteral("ETIQUETAS"));
+    QCOMPARE(after.user, user);
     QCOMPARE(after.role, QStringLiteral("ETIQUETADOR"));
+    QCOMPARE(runConfig({"set", "--unset", "role"})->exitCode(), 0);
+    QCOMPARE(readAll(ini), file);
+}
+
+// set replaces the value where it stands, in its section and with its
+// name's case; the file's encoding and line ends stay.
+void TestSettings::setReplacesTheValueWhereItStands_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("quoted, in a section in capitals")
+        << QByteArray("[Database]\r\nLocation=\"srv:C:\\Dados\\Loja Centro\\LOJA.FDB\"\r\nUser=ETIQUETAS\r\n")
+        << "srv:D:\\Novo Centro\\LOJA.FDB"
+        << QByteArray("[Database]\r\nLocation=srv:D:\\Novo Centro\\LOJA.FDB\r\nUser=ETIQUETAS\r\n");
+    QTest::newRow("blanks around the equals sign kept")
+        << QByteArray("[database]\n  location =  velho:/a.fdb   \nuser=ETIQUETAS\n") << "novo:/dados/Lojão,2;3.FDB"
+        << QByteArray("[database]\n  location =  novo:/dados/Loj\xC3\xA3o,2;3.FDB\nuser=ETIQUETAS\n");
+    QTest::newRow("UTF-16")
+        << utf16(QStringLiteral("[database]\r\nlocation=velho:/a.fdb\r\nuser=JOÃO\r\n")) << "novo:/dados/Lojão.FDB"
+        << utf16(QStringLiteral("[database]\r\nlocation=novo:/dados/Lojão.FDB\r\nuser=JOÃO\r\n"));
+    QTest::newRow("no section yet, no final line end")
+        << QByteArray("; só um comentário") << "novo:/a.fdb"
+        << QByteArray("; só um comentário\n[database]\nlocation=novo:/a.fdb\n");
+}
+
+void TestSettings::setReplacesTheValueWhereItStands()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, location);
+    QFETCH(QByteArray, after);
+    const QString ini = ConnectionSettings::iniPath();
+    writeFile(ini, file);
+    QCOMPARE(runConfig({"set", "--location", location})->exitCode(), 0);
+#ifdef Q_OS_WIN
+    // A file new to Windows' writer gets its line ends.
+    if (!file.contains('\n'))
+        after.replace("\n", "\r\n");
+#endif
+    QCOMPARE(readAll(ini), after);
+    QCOMPARE(ConnectionSettings::load().location, location);
 }
 
 // The machine's file gives every user the location, user and role; a user's
@@ -871,6 +982,70 @@ void TestSettings::settingsForEveryUserOfTheMachine()
     QFile::remove(machine);
 }
 
+// A user's value taken out lets the machine's count again; a role the user
+// takes away that the machine's file still gives is said, not hidden.
+void TestSettings::unsetLetsTheMachinesValueCount()
+{
+    const QString machine = ConnectionSettings::iniPath(SettingsScope::AllUsers);
+    const QString own = ConnectionSettings::iniPath();
+    writeFile(machine, "[database]\nlocation=matriz:/dados/LOJA.FDB\nrole=ETIQUETADOR\n");
+    auto removeMachine = qScopeGuard([&] { QFile::remove(machine); });
+    writeFile(own, "[database]\nlocation=perfil-antigo:/dados/VELHO.FDB\nuser=CAIXA\n");
+    QCOMPARE(runConfig({"set", "--role", ""})->exitCode(), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("Aviso: o arquivo para todos os usuários, %1, define a função "
+                                              "(ETIQUETADOR), que vale para este usuário")
+                                   .arg(QDir::toNativeSeparators(machine))),
+             qPrintable(m_output));
+    QCOMPARE(ConnectionSettings::load().role, QStringLiteral("ETIQUETADOR"));
+
+    QCOMPARE(runConfig({"set", "--unset", "location"})->exitCode(), 0);
+    QVERIFY2(m_stdout.contains(QStringLiteral("Agora vale o local do arquivo para todos os usuários, %1: "
+                                              "matriz:/dados/LOJA.FDB\n")
+                                   .arg(QDir::toNativeSeparators(machine))),
+             qPrintable(m_stdout));
+    QCOMPARE(readAll(own), QByteArray("[database]\nuser=CAIXA\n"));
+    const ConnectionSettings loaded = ConnectionSettings::load();
+    QCOMPARE(loaded.location, QStringLiteral("matriz:/dados/LOJA.FDB"));
+    QCOMPARE(loaded.locationFrom, machine);
+
+    QCOMPARE(runConfig({"set", "--all-users", "--unset", "location", "--unset", "role"})->exitCode(), 0);
+    QVERIFY2(m_stdout.contains(QStringLiteral("Nenhum arquivo define mais o local.")), qPrintable(m_stdout));
+    QCOMPARE(readAll(machine), QByteArray("[database]\n"));
+    QCOMPARE(runConfig({"set", "--unset", "senha"})->exitCode(), 2);
+    QCOMPARE(runConfig({"set", "--unset", "role", "--role", "X"})->exitCode(), 2);
+}
+
+// Over SSH, after su or under sudo there is no session bus: a set that needs
+// no password still works, and one whose old password cannot be looked for
+// writes the file and says, with an exit code of its own, what it could not do.
+void TestSettings::setWithoutACredentialStore()
+{
+    if (!kSecretService)
+        QSKIP("the Credential Manager is part of Windows and cannot be stopped");
+    const ConnectionSettings before = storedSettings(QStringLiteral("anterior"));
+    const QString machine = ConnectionSettings::iniPath(SettingsScope::AllUsers);
+    auto removeMachine = qScopeGuard([&] { QFile::remove(machine); });
+    QProcessEnvironment noBus = QProcessEnvironment::systemEnvironment();
+    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/gondola-bus"));
+
+    QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"}, {}, noBus)->exitCode(), 0);
+    // The README's deployment command, under sudo.
+    QCOMPARE(runConfig({"set", "--all-users", "--location", "matriz:/dados/LOJA.FDB", "--user", "ETIQUETAS"}, {}, noBus)
+                 ->exitCode(),
+             0);
+    QVERIFY2(!m_output.contains(QStringLiteral("cofre de credenciais não")), qPrintable(m_output));
+    QVERIFY(readAll(machine).contains("location=matriz:/dados/LOJA.FDB\n"));
+
+    QCOMPARE(runConfig({"set", "--location", "novo:/dados/LOJA.FDB"}, {}, noBus)->exitCode(), 3);
+    QVERIFY2(m_output.contains(QStringLiteral("as configurações foram gravadas, mas o cofre de credenciais não pôde ser "
+                                              "consultado"))
+                 && m_output.contains(QStringLiteral("a senha de %1, se houver, continua nele").arg(before.passwordKey())),
+             qPrintable(m_output));
+    QCOMPARE(ConnectionSettings::load().location, QStringLiteral("novo:/dados/LOJA.FDB"));
+    QCOMPARE(PasswordStore::read(before.passwordKey()), std::optional<QString>(QStringLiteral("anterior")));
+    PasswordStore::remove(before.passwordKey());
+}
+
 // Group Policy's values (REG_SZ under HKLM\Software\Policies\Gondola)
 // win over the user's file and the machine's: show says so, and set warns
 // that a value it writes does not count while the policy sets it. A value
@@ -910,15 +1085,36 @@ void TestSettings::groupPolicyWinsOverTheFiles()
              qPrintable(m_output));
     QCOMPARE(ConnectionSettings::load().location, QStringLiteral("matriz:D:\\Dados\\LOJA.FDB"));
 
-    policy.setValue(QStringLiteral("User"), 7);
+    // A password given under the policy's location goes under the key the
+    // window reads: the location in effect.
+    const QString inEffect = QStringLiteral("CAIXA9@matriz:D:\\Dados\\LOJA.FDB");
+    QCOMPARE(runConfig({"set", "--location", "outro:C:\\LOJA.FDB", "--user", "CAIXA9", "--password-stdin"},
+                       "senha-da-matriz\n")
+                 ->exitCode(),
+             0);
+    QVERIFY2(m_stdout.contains(QStringLiteral("senha guardada no cofre de credenciais para ") + inEffect), qPrintable(m_stdout));
+    QCOMPARE(PasswordStore::read(inEffect), std::optional<QString>(QStringLiteral("senha-da-matriz")));
+    QCOMPARE(PasswordStore::read(QStringLiteral("CAIXA9@outro:C:\\LOJA.FDB")), std::nullopt);
+    PasswordStore::remove(inEffect);
+
+    // A value that is not text blocks only itself: show gives the others,
+    // forget and set work, and only a connect refuses.
+    policy.setValue(QStringLiteral("Role"), 7);
     policy.sync();
+    const QString notText = QStringLiteral("O valor Role em HKLM\\Software\\Policies\\Gondola não é um texto (REG_SZ)");
+    QVERIFY(ConnectionSettings::load().problem(ConnectionSettings::Role).contains(notText));
+    QCOMPARE(runConfig({"show"})->exitCode(), 1);
+    QVERIFY2(m_stdout.contains(QStringLiteral("local: matriz:D:\\Dados\\LOJA.FDB (pela política de grupo"))
+                 && m_stdout.contains(QStringLiteral("função: (não pôde ser lido: ") + notText),
+             qPrintable(m_stdout));
+    QCOMPARE(runConfig({"forget"})->exitCode(), 0);
+    QCOMPARE(runConfig({"set", "--all-users", "--location", "servidor:C:\\Dados\\LOJA.FDB"})->exitCode(), 0);
+    QFile::remove(ConnectionSettings::iniPath(SettingsScope::AllUsers));
     try {
-        ConnectionSettings::load();
-        QFAIL("a number as the policy's user was taken");
+        ConnectionSettings::load().connectionParams();
+        QFAIL("a number as the policy's role was taken");
     } catch (const DatabaseError& error) {
-        QVERIFY2(error.message().contains(QStringLiteral("O valor User em HKLM\\Software\\Policies\\Gondola não é um "
-                                                         "texto (REG_SZ)")),
-                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(notText), qPrintable(error.message()));
     }
 #endif
 }

@@ -4,124 +4,203 @@
 #include "db/firebird/FirebirdApi.h"
 #include "base/Secret.h"
 #include "db/net/ServerAddress.h"
-#include "db/settings/IniValue.h"
+#include "db/settings/IniFile.h"
 #include "db/settings/PasswordStore.h"
 
 #include <QDir>
 #include <QScopeGuard>
 #include <QSettings>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <shlobj.h>
+#endif
+
 #include <vector>
 
 namespace {
+
+const QString kSection = QStringLiteral("database");
+const QString kFileName = QStringLiteral("/gondola/gondola.ini");
+
+#ifdef Q_OS_WIN
+// The folder as the session gives it (what the user's programs see), or
+// the shell's own when the variable is missing or not a full path.
+QString windowsFolder(const char* variable, REFKNOWNFOLDERID known)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    if (QDir::isAbsolutePath(fromEnvironment))
+        return QDir::fromNativeSeparators(fromEnvironment);
+    PWSTR path = nullptr;
+    QString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(known, KF_FLAG_DONT_VERIFY, nullptr, &path)))
+        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
+    CoTaskMemFree(path);
+    return folder;
+}
+#endif
 
 // The machine's files, in the order they count: on Linux each folder of
 // XDG_CONFIG_DIRS (/etc/xdg when unset), as the XDG rules have it.
 QStringList machineIniPaths()
 {
 #ifdef Q_OS_WIN
-    return {QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("gondola"), QStringLiteral("gondola"))
-                .fileName()};
+    return {windowsFolder("ProgramData", FOLDERID_ProgramData) + kFileName};
 #else
     QStringList paths;
     for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (QDir::isAbsolutePath(dir))
-            paths << QDir::cleanPath(dir) + QStringLiteral("/gondola/gondola.ini");
+            paths << QDir::cleanPath(dir) + kFileName;
     if (paths.isEmpty())
-        paths << QStringLiteral("/etc/xdg/gondola/gondola.ini");
+        paths << QStringLiteral("/etc/xdg") + kFileName;
     return paths;
 #endif
 }
 
-QSettings openIni(SettingsScope scope)
+QString userIniPath()
 {
-    if (scope == SettingsScope::AllUsers)
-        return QSettings(machineIniPaths().constFirst(), QSettings::IniFormat);
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("gondola"), QStringLiteral("gondola"));
+#ifdef Q_OS_WIN
+    return windowsFolder("APPDATA", FOLDERID_RoamingAppData) + kFileName;
+#else
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configHome))
+        return QDir::cleanPath(configHome) + kFileName;
+    return QDir::homePath() + QStringLiteral("/.config") + kFileName;
+#endif
 }
 
-const QString kSection = QStringLiteral("database");
-const QString kLocationKey = QStringLiteral("location");
-const QString kUserKey = QStringLiteral("user");
-const QString kRoleKey = QStringLiteral("role");
+constexpr ConnectionSettings::Field kFields[] = {ConnectionSettings::Location, ConnectionSettings::User,
+                                                 ConnectionSettings::Role};
+
+// One layer of values: the policy's, or a file's.
+using Layer = QHash<int, IniValue>;
+
+Layer fileLayer(const IniFile& file)
+{
+    Layer layer;
+    for (const ConnectionSettings::Field field : kFields)
+        if (const auto value = file.value(kSection, ConnectionSettings::keyOf(field));
+            value && (!value->text.isEmpty() || !value->problem.isEmpty()))
+            layer.insert(field, *value);
+    return layer;
+}
 
 // Group Policy's values for the station (REG_SZ Location, User and Role
-// under HKLM\Software\Policies\Gondola), by the files' keys; none but on
-// Windows. An empty value sets nothing.
-QHash<QString, IniValue> policyValues()
+// under HKLM\Software\Policies\Gondola); none but on Windows. An empty
+// value sets nothing; one that is not text is a problem of its own field.
+Layer policyLayer()
 {
-    QHash<QString, IniValue> values;
+    Layer layer;
 #ifdef Q_OS_WIN
     const QSettings policy(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Policies\\Gondola"), QSettings::NativeFormat);
-    for (const auto& [name, key] : {std::pair{"Location", kLocationKey}, std::pair{"User", kUserKey},
-                                    std::pair{"Role", kRoleKey}}) {
+    for (const auto& [name, field] : {std::pair{"Location", ConnectionSettings::Location},
+                                      std::pair{"User", ConnectionSettings::User},
+                                      std::pair{"Role", ConnectionSettings::Role}}) {
         const QVariant value = policy.value(QLatin1String(name));
         if (!value.isValid())
             continue;
         if (value.typeId() != QMetaType::QString)
-            throw DatabaseError(QStringLiteral("O valor %1 em %2 não é um texto (REG_SZ); peça ao administrador da "
-                                               "política de grupo que o defina como texto.")
-                                    .arg(QLatin1String(name), ConnectionSettings::kPolicySource));
-        if (!value.toString().isEmpty())
-            values.insert(key, {value.toString(), ConnectionSettings::kPolicySource});
+            layer.insert(field, {QString(), ConnectionSettings::kPolicySource, 0,
+                                 QStringLiteral("O valor %1 em %2 não é um texto (REG_SZ); peça ao administrador da "
+                                                "política de grupo que o defina como texto.")
+                                     .arg(QLatin1String(name), ConnectionSettings::kPolicySource)});
+        else if (!value.toString().isEmpty())
+            layer.insert(field, {value.toString(), ConnectionSettings::kPolicySource, 0, QString()});
     }
 #endif
-    return values;
+    return layer;
 }
 
 } // namespace
 
 const QString ConnectionSettings::kPolicySource = QStringLiteral("HKLM\\Software\\Policies\\Gondola");
 
-ConnectionSettings ConnectionSettings::load()
+QString ConnectionSettings::keyOf(Field field)
 {
-    // Each file read once; the first that sets a value gives it, after the
-    // policy, which wins over them all.
-    std::vector<QHash<QString, IniValue>> files{policyValues()};
-    for (const QString& file : QStringList{iniPath(SettingsScope::User)} + machineIniPaths())
-        files.push_back(readIniSection(file, kSection));
-    auto read = [&](const QString& key, QString& value, QString& from) {
-        for (const QHash<QString, IniValue>& values : files) {
-            if (const auto found = values.constFind(key); found != values.cend()) {
+    switch (field) {
+    case Location:
+        return QStringLiteral("location");
+    case User:
+        return QStringLiteral("user");
+    case Role:
+        return QStringLiteral("role");
+    case AllFields:
+        break;
+    }
+    return {};
+}
+
+const QString& ConnectionSettings::from(Field field) const
+{
+    return field == Location ? locationFrom : field == User ? userFrom : roleFrom;
+}
+
+ConnectionSettings ConnectionSettings::load() { return loadWith(SettingsScope::User, file(SettingsScope::User)); }
+
+ConnectionSettings ConnectionSettings::loadWith(SettingsScope scope, const IniFile& replacing)
+{
+    // Each file read once; the first layer that sets a value gives it,
+    // the policy first.
+    std::vector<Layer> layers{policyLayer(),
+                              fileLayer(scope == SettingsScope::User ? replacing : IniFile::read(userIniPath()))};
+    const QStringList machine = machineIniPaths();
+    for (qsizetype i = 0; i < machine.size(); ++i)
+        layers.push_back(fileLayer(scope == SettingsScope::AllUsers && i == 0 ? replacing : IniFile::read(machine[i])));
+    ConnectionSettings settings;
+    for (const Field field : kFields) {
+        QString& value = field == Location ? settings.location : field == User ? settings.user : settings.role;
+        QString& from = field == Location ? settings.locationFrom : field == User ? settings.userFrom : settings.roleFrom;
+        for (const Layer& layer : layers) {
+            if (const auto found = layer.constFind(field); found != layer.cend()) {
                 value = found->text;
                 from = found->file;
-                return;
+                if (!found->problem.isEmpty())
+                    settings.m_problems.insert(field, found->problem);
+                break;
             }
         }
-    };
-    ConnectionSettings settings;
-    read(kLocationKey, settings.location, settings.locationFrom);
-    read(kUserKey, settings.user, settings.userFrom);
-    read(kRoleKey, settings.role, settings.roleFrom);
+    }
     return settings;
+}
+
+IniFile ConnectionSettings::file(SettingsScope scope) { return IniFile::read(iniPath(scope)); }
+
+QString ConnectionSettings::put(IniFile& file, Field field, const QString& value)
+{
+    if (value.isEmpty()) {
+        file.remove(kSection, keyOf(field));
+        return {};
+    }
+    return file.setValue(kSection, keyOf(field), value);
+}
+
+QString ConnectionSettings::problemIn(const IniFile& file, Field field)
+{
+    const auto value = file.value(kSection, keyOf(field));
+    return value ? value->problem : QString();
 }
 
 void ConnectionSettings::save(SettingsScope scope, int fields) const
 {
-    QSettings ini = openIni(scope);
-    const QHash<QString, IniValue> kept = readIniSection(ini.fileName(), kSection);
-    auto write = [&](int field, const QString& key, const QString& value) {
-        const QString path = kSection + QLatin1Char('/') + key;
-        if (fields & field) {
-            if (field == Role && value.isEmpty())
-                ini.remove(path);
-            else
-                ini.setValue(path, value);
-        } else if (kept.contains(key)) {
-            // QSettings would write back what it read: a value a person wrote
-            // with lone backslashes goes back as this reader takes it.
-            ini.setValue(path, kept.value(key).text);
-        }
-    };
-    write(Location, kLocationKey, location);
-    write(User, kUserKey, user);
-    write(Role, kRoleKey, role);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw DatabaseError(QStringLiteral("Não foi possível gravar as configurações em %1.").arg(ini.fileName()));
+    IniFile ini = file(scope);
+    if (!ini.problem().isEmpty())
+        throw DatabaseError(ini.problem());
+    for (const Field field : kFields) {
+        if (!(fields & field))
+            continue;
+        const QString& value = field == Location ? location : field == User ? user : role;
+        if (const QString why = put(ini, field, value); !why.isEmpty())
+            throw DatabaseError(QStringLiteral("Não foi possível gravar %1 em %2: %3.")
+                                    .arg(keyOf(field), QDir::toNativeSeparators(ini.path()), why));
+    }
+    if (const QString why = ini.save(); !why.isEmpty())
+        throw DatabaseError(why);
 }
 
-QString ConnectionSettings::iniPath(SettingsScope scope) { return openIni(scope).fileName(); }
+QString ConnectionSettings::iniPath(SettingsScope scope)
+{
+    return scope == SettingsScope::AllUsers ? machineIniPaths().constFirst() : userIniPath();
+}
 
 bool ConnectionSettings::hasPassword() const { return PasswordStore::read(passwordKey()).has_value(); }
 
@@ -132,6 +211,9 @@ void ConnectionSettings::storePassword(const QString& password) const
 
 void ConnectionSettings::requireComplete() const
 {
+    for (const Field field : {Location, User})
+        if (!problem(field).isEmpty())
+            throw DatabaseError(problem(field));
     QStringList missing;
     if (location.trimmed().isEmpty())
         missing << QStringLiteral("o local do banco de dados");
@@ -148,6 +230,8 @@ void ConnectionSettings::requireComplete() const
 QStringList ConnectionSettings::connectionParams(bool* passwordStored) const
 {
     requireComplete();
+    if (!problem(Role).isEmpty())
+        throw DatabaseError(problem(Role));
     // The embedded engine checks no password: a machine without a
     // credential store can still open a local database.
     std::optional<QString> password =

@@ -2,14 +2,20 @@
 
 #include "base/DatabaseError.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
-// The gondola.ini files: the user's own, and the machine's, for every user
+class IniFile;
+
+// The gondola.ini files (IniFile.h says how they are read and written): the
+// user's own (%APPDATA%\gondola on Windows, $XDG_CONFIG_HOME/gondola,
+// ~/.config/gondola by default, on Linux), and the machine's, for every user
 // of the station (an administrator's: %ProgramData%\gondola on Windows; on
 // Linux gondola/ in each folder of XDG_CONFIG_DIRS, /etc/xdg by default,
 // written in the first). A value in the user's file wins. On Windows, Group
-// Policy's values (kPolicySource) win over both.
+// Policy's values (kPolicySource) win over both. An empty value sets
+// nothing: the next layer's counts.
 enum class SettingsScope { User, AllUsers };
 
 // The deployment settings of the connection: location, user and role in
@@ -33,13 +39,32 @@ public:
     static const QString kPolicySource;
 
     // The values as they are now on disk and in the policy (empty when not
-    // set). Throws DatabaseError when a file holds a line it cannot read as
-    // written, or the policy a value that is not text.
+    // set). A value that cannot be read as written (a line not in the
+    // file's encoding, a file that cannot be read, a policy value that is
+    // not text) is left empty, with its reason in problem(); it hides the
+    // layers under it, and nothing else.
     static ConnectionSettings load();
-    // Writes the fields named into the file of the scope (an empty role is
-    // taken out of it); the password goes through storePassword.
+    // The same, with FILE standing for the scope's file: what a set would
+    // leave in effect, before anything is written.
+    static ConnectionSettings loadWith(SettingsScope scope, const IniFile& file);
+    // The scope's file as it is now, to edit with put and save.
+    static IniFile file(SettingsScope scope);
+    // FIELD's key in FILE becomes VALUE; an empty one takes the key out, so
+    // that the next layer's value counts. Returns why it cannot be written.
+    static QString put(IniFile& file, Field field, const QString& value);
+    // Why FIELD's value in FILE cannot be read as written; empty when it can.
+    static QString problemIn(const IniFile& file, Field field);
+    // The key of FIELD in the files ("location", "user", "role").
+    static QString keyOf(Field field);
+    // Writes the fields named into the file of the scope (an empty one is
+    // taken out of it); the password goes through storePassword. Throws
+    // DatabaseError when the file cannot be written; nothing is changed then.
     void save(SettingsScope scope = SettingsScope::User, int fields = AllFields) const;
     static QString iniPath(SettingsScope scope = SettingsScope::User);
+
+    // Why FIELD could not be read; empty when it was, or nothing sets it.
+    QString problem(Field field) const { return m_problems.value(field); }
+    const QString& from(Field field) const;
 
     QString passwordKey() const { return user + QLatin1Char('@') + location; }
     // Throws DatabaseError when the credential store fails.
@@ -51,7 +76,8 @@ public:
     // embedded engine, which checks none), lc_ctype=WIN1252 and the role
     // (sql_role_name) when there is one; whether a
     // password was stored goes to passwordStored. Throws DatabaseError when
-    // location or user is missing, or the store fails.
+    // location or user is missing, any value could not be read, or the store
+    // fails.
     QStringList connectionParams(bool* passwordStored = nullptr) const;
     // What the operator reads of a failed connect: the server's refusal of
     // a login says, in Portuguese, that none is stored, or that the one
@@ -60,6 +86,10 @@ public:
     DatabaseError explainConnectFailure(const DatabaseError& error, bool passwordStored) const;
     // The warning for a connection that goes without a password.
     QString noPasswordStored() const;
-    // Throws DatabaseError with the how-to when location or user is missing.
+    // Throws DatabaseError with the how-to when location or user is missing,
+    // or with its problem() when one of them could not be read.
     void requireComplete() const;
+
+private:
+    QHash<int, QString> m_problems;
 };

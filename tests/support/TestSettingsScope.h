@@ -4,7 +4,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
-#include <QSettings>
+#include <QDir>
 #include <QTemporaryDir>
 
 // Points the program's settings at a database for the length of a test: a
@@ -15,8 +15,12 @@ public:
     explicit TestSettingsScope(const TestDatabase& db, const QString& password = TestServer::password(),
                                const QString& location = QString())
     {
-        // The INI's folder is read once per process; this moves it for good.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        // The user's folder, as the session names it, moved for good.
+#ifdef Q_OS_WIN
+        qputenv("APPDATA", QDir::toNativeSeparators(m_config.path()).toUtf8());
+#else
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+#endif
         ConnectionSettings settings;
         settings.location = location.isEmpty() ? db.location() : location;
         settings.user = TestServer::user();
