@@ -167,13 +167,18 @@ int runConfigCommandLine(const QStringList& arguments)
     if (command == table.end())
         return usage(QStringLiteral("comando desconhecido: %1").arg(arguments.first()));
     const QStringList args = arguments.mid(1);
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+    QCommandLineParser parser;
+    parser.addOptions(command->options);
+    // --help anywhere among the options, but not as an option's value
+    // (set --location -h sets that location).
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    const bool parsed = parser.parse(QStringList{QStringLiteral("gondola-config")} + args);
+    if (parsed ? parser.isSet(help) : args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         printUsage(out());
         return 0;
     }
-    QCommandLineParser parser;
-    parser.addOptions(command->options);
-    if (!parser.parse(QStringList{QStringLiteral("gondola-config")} + args))
+    if (!parsed)
         return usage(parseProblem(parser, *command, args));
     if (!parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("%1 não recebe argumentos (veio %2)")

@@ -88,6 +88,7 @@ private slots:
     void fileWrittenByHandIsReadAsWritten();
     void setReplacesTheValueWhereItStands_data();
     void setReplacesTheValueWhereItStands();
+    void hostileValuesComeBackAsGiven();
     void settingsForEveryUserOfTheMachine();
     void unsetLetsTheMachinesValueCount();
     void setWithoutACredentialStore();
@@ -933,6 +934,62 @@ void TestSettings::setReplacesTheValueWhereItStands()
 #endif
     QCOMPARE(readAll(ini), after);
     QCOMPARE(ConnectionSettings::load().location, location);
+}
+
+// Values drawn from a table of the characters that INI readers treat
+// apart: written by hand (quoted, in UTF-8 and in UTF-16) each is read as
+// its line says, and each given to set comes back from show and from the
+// file as given, whatever encoding the file was in.
+void TestSettings::hostileValuesComeBackAsGiven()
+{
+    const QStringList pieces{",", ";", "\"", "'", "\\", "\\\\", "=", "#", "%", "[", "]", " ", "\t", "ã", "Ç", "€",
+                             QStringLiteral("日本"), QStringLiteral("😀"), "x", "/", ":"};
+    QRandomGenerator random(44);
+    auto draw = [&] {
+        QString value;
+        for (int n = 1 + int(random.bounded(6)); n > 0; --n)
+            value += pieces.at(random.bounded(pieces.size()));
+        return value;
+    };
+    auto collapsedWhereAllDoubled = [](QString value) {
+        // Every backslash in pairs: the earlier set's escape, one each.
+        if (QString(value).remove(QStringLiteral("\\\\")).contains(QLatin1Char('\\')) || !value.contains(QLatin1Char('\\')))
+            return value;
+        return value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    };
+    const QString ini = ConnectionSettings::iniPath();
+    int tried = 0;
+    for (int i = 0; i < 200; ++i) {
+        const QString value = draw();
+        const QString text = QStringLiteral("[database]\r\nlocation=\"") + value + QStringLiteral("\"\r\nuser=U\r\n");
+        writeFile(ini, i % 2 ? utf16(text) : text.toUtf8());
+        QCOMPARE(ConnectionSettings::load().location, collapsedWhereAllDoubled(value));
+        ++tried;
+    }
+    // Through the real command, fewer: each is two programs (many more go
+    // through tools/fuzz).
+#ifdef Q_OS_WIN
+    const int commands = 8;
+#else
+    const int commands = 25;
+#endif
+    for (int i = 0; i < commands; ++i) {
+        const QString location = QStringLiteral("servidor:/dados/") + draw() + QStringLiteral(".FDB");
+        const QString user = QStringLiteral("U") + draw() + QStringLiteral("U");
+        writeFile(ini, i % 2 ? utf16(QStringLiteral("[database]\r\nrole=R\r\n")) : QByteArray());
+        QCOMPARE(runConfig({"set", "--location", location, "--user", user})->exitCode(), 0);
+        QCOMPARE(runConfig({"show"})->exitCode(), 0);
+        QVERIFY2(m_stdout.contains(QStringLiteral("local: ") + location + QLatin1Char('\n'))
+                     && m_stdout.contains(QStringLiteral("usuário: ") + user + QLatin1Char('\n')),
+                 qPrintable(location + QLatin1Char(' ') + user + QLatin1Char('\n') + m_stdout));
+        const ConnectionSettings loaded = ConnectionSettings::load();
+        QCOMPARE(loaded.location, location);
+        QCOMPARE(loaded.user, user);
+        QCOMPARE(loaded.role, QString(i % 2 ? "R" : ""));
+        QCOMPARE(readAll(ini).startsWith("\xFF\xFE"), bool(i % 2));
+        ++tried;
+    }
+    qInfo("%d hostile values read back as given", tried);
 }
 
 // The machine's file gives every user the location, user and role; a user's
