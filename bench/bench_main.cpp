@@ -168,11 +168,15 @@ void breakdown(int iterations)
     TestDatabase db(QString{}, TestDatabase::Engine::Server);
     fillCatalogue(db, 10);
     useSettings(db, false);
-    std::vector<double> settingsMs, probeMs, openCloseMs, layerMs, floorMs, layerAddMs, floorAddMs;
+    std::vector<double> settingsMs, filesMs, passwordMs, probeMs, openCloseMs, layerMs, floorMs, layerAddMs, floorAddMs;
     FloorClient floor = floorFor(db);
     for (int i = 0; i < iterations; ++i) {
         QStringList params;
         settingsMs.push_back(timeMs([&] { params = ConnectionSettings::load().connectionParams(); }));
+        // The same read in its two parts.
+        ConnectionSettings settings;
+        filesMs.push_back(timeMs([&] { settings = ConnectionSettings::load(); }));
+        passwordMs.push_back(timeMs([&] { params = settings.connectionParams(); }));
         probeMs.push_back(timeMs([&] { reachServer(db.location(), 15); }));
         TIBDatabase database;
         database.setDatabaseName(db.location());
@@ -231,6 +235,8 @@ void breakdown(int iterations)
         out << QStringLiteral("| %1 | %2 | %3 |\n").arg(QLatin1String(what)).arg(s.median, 0, 'f', 3).arg(s.p99, 0, 'f', 3);
     };
     line("settings file and password from the keyring", settingsMs);
+    line("  of it: the settings files", filesMs);
+    line("  of it: the password from the keyring", passwordMs);
     line("reachability probe (TCP connect)", probeMs);
     line("attach, dialect query, detach", openCloseMs);
     line("lookup through the database layer, settings aside", layerMs);
@@ -412,7 +418,7 @@ int main(int argc, char** argv)
         delayed(std::min(iterations, 30));
         return 0;
     }
-    const QString trips = roundTrips();
+    const QString trips = args.contains(QStringLiteral("--operations-only")) ? QString() : roundTrips();
     if (args.contains(QStringLiteral("--round-trips-only"))) {
         out << trips << '\n';
         return 0;
@@ -430,6 +436,14 @@ int main(int argc, char** argv)
     row(QStringLiteral("addition, embedded"), embedded.second);
 
     breakdown(iterations);
+    // What a change to a scan's own steps needs measured, without the
+    // catalogue's sizes.
+    if (args.contains(QStringLiteral("--operations-only"))) {
+        out << QStringLiteral("\nratios lookup=%1 addition=%2\n")
+                   .arg(server.first.ratio(), 0, 'f', 3)
+                   .arg(server.second.ratio(), 0, 'f', 3);
+        return 0;
+    }
 
     out << "\n## Lookup by catalogue size, server on loopback (ms)\n\n"
            "| products | median | p99 |\n|---|---|---|\n";

@@ -43,9 +43,9 @@ struct Outcome {
 // Before the job: a locked keyring is unlocked through the desktop's own
 // dialog, whose answer is awaited as long as the operator takes (up to
 // kUnlockPromptCapMs); every other answer of the store at most timeoutMs.
-void unlockFirst(int timeoutMs)
+void unlockFirst(int timeoutMs, SecretService::OwnerWatch& store)
 {
-    switch (SecretService::unlockDefaultCollection(timeoutMs, kUnlockPromptCapMs)) {
+    switch (SecretService::unlockDefaultCollection(timeoutMs, kUnlockPromptCapMs, store)) {
     case SecretService::Unlock::Open:
     case SecretService::Unlock::Unlocked:
         return;
@@ -73,8 +73,10 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     if (!QCoreApplication::instance())
         throw DatabaseError(QStringLiteral("O cofre de credenciais precisa de uma aplicação Qt em execução."));
     job->setAutoDelete(true);
+    // One watch of the store for the unlock's call and the job.
+    SecretService::OwnerWatch store;
     try {
-        unlockFirst(timeoutMs);
+        unlockFirst(timeoutMs, store);
     } catch (...) {
         // Never started: a queued job that is not started is not deleted.
         delete job;
@@ -95,7 +97,7 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
         }
         loop.quit();
     });
-    const SecretService::OwnerWatch store(&loop);
+    store.setLoop(&loop);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     job->start();
     // Every event, user input included: the window holds the keys typed

@@ -3,7 +3,10 @@
 #include "db/net/ServerWatchdog.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <optional>
 
 #ifdef GONDOLA_SECRET_SERVICE
 
@@ -14,6 +17,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <dlfcn.h>
@@ -26,6 +30,8 @@ const QString kService = QStringLiteral("org.freedesktop.secrets");
 const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
 const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+// The default collection under the name the Secret Service spec gives it.
+const QString kDefaultAliasPath = QStringLiteral("/org/freedesktop/secrets/aliases/default");
 
 QDBusMessage method(const QString& path, const QString& interface, const QString& name, const QVariantList& args = {})
 {
@@ -42,14 +48,18 @@ struct Call {
 };
 
 // One call, awaited in a local loop at most silentMs, and no longer than
-// the service stays on the bus.
-Call callWithin(const QDBusMessage& call, int silentMs)
+// the service stays on the bus (as shared tells, when given: the caller's
+// watch, which then watches this loop).
+Call callWithin(const QDBusMessage& call, int silentMs, OwnerWatch* shared = nullptr)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return {Answer::Error, {}};
     QEventLoop loop;
-    OwnerWatch owner(&loop);
+    std::optional<OwnerWatch> own;
+    OwnerWatch& owner = shared ? *shared : own.emplace();
+    owner.setLoop(&loop);
+    const auto forget = qScopeGuard([&] { owner.setLoop(nullptr); });
     QElapsedTimer clock;
     clock.start();
     QDBusPendingCallWatcher pending(bus.asyncCall(call, silentMs));
@@ -85,11 +95,11 @@ Call defaultCollection(int silentMs, QString& path)
     return alias;
 }
 
-Call lockedProperty(const QString& collection, int silentMs)
+Call lockedProperty(const QString& collection, int silentMs, OwnerWatch* shared = nullptr)
 {
     return callWithin(method(collection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                              {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")}),
-                      silentMs);
+                      silentMs, shared);
 }
 
 bool lockedIn(const Call& property) { return property.reply.arguments().value(0).value<QDBusVariant>().variant().toBool(); }
@@ -166,46 +176,128 @@ Unlock awaitPrompt(const QString& path, int silentMs, int promptCapMs)
     return outcome;
 }
 
+// What the service last said of the default collection: open. Kept only
+// while a watch of the service's signals stands, and forgotten at any of
+// them: a collection changed (locked, unlocked, made, removed), a property
+// changed, another owner of the name. A scan then asks nothing before its
+// read; the service's signal of a lock is in the program before the Lock
+// call returns to whoever locked it, so only a lock in the same
+// microseconds as a scan could go unseen (the read would then meet the
+// store's own prompt, and its 10 s).
+class LockMemory : public QObject {
+    Q_OBJECT
+public:
+    LockMemory()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const char* slot = SLOT(forget());
+        m_watching = bus.isConnected();
+        for (const char* signal : {"CollectionChanged", "CollectionCreated", "CollectionDeleted"})
+            m_watching = bus.connect(kService, kServicePath, kServiceInterface, QLatin1String(signal), this, slot)
+                         && m_watching;
+        m_watching = bus.connect(kService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"), this, slot)
+                     && m_watching;
+        m_owner.setConnection(bus);
+        m_owner.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        m_owner.addWatchedService(kService);
+        connect(&m_owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &LockMemory::forget);
+    }
+    // Whether the collection is open as last said; the signals that came
+    // meanwhile are taken first.
+    bool knownOpen()
+    {
+        QCoreApplication::sendPostedEvents(this);
+        return m_open;
+    }
+    // The changes seen so far, so that an answer is kept only when none
+    // came while it was asked.
+    quint64 changes() const { return m_changes; }
+    void answeredOpen(quint64 changesBefore)
+    {
+        QCoreApplication::sendPostedEvents(this);
+        m_open = m_watching && m_changes == changesBefore;
+    }
+
+public slots:
+    void forget()
+    {
+        m_open = false;
+        ++m_changes;
+    }
+
+private:
+    QDBusServiceWatcher m_owner;
+    bool m_watching = false;
+    bool m_open = false;
+    quint64 m_changes = 0;
+};
+
+LockMemory& lockMemory()
+{
+    static LockMemory* memory = new LockMemory; // for the program's life: its match rules stand
+    return *memory;
+}
+
 } // namespace
 
 struct OwnerWatch::State {
     QDBusServiceWatcher watcher;
     QTimer endingWatch;
+    QEventLoop* loop = nullptr;
     bool gone = false;
 };
 
 OwnerWatch::OwnerWatch(QEventLoop* loop)
     : m_state(std::make_unique<State>())
 {
+    // A watch of its own, made now: a change of owner that came before
+    // this wait is no reason to give it up.
     m_state->watcher.setConnection(QDBusConnection::sessionBus());
     m_state->watcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     m_state->watcher.addWatchedService(kService);
     State* state = m_state.get();
+    state->loop = loop;
     QObject::connect(&state->watcher, &QDBusServiceWatcher::serviceOwnerChanged, &state->watcher,
-                     [state, loop](const QString&, const QString& oldOwner, const QString&) {
+                     [state](const QString&, const QString& oldOwner, const QString&) {
                          // A service started by the call itself had no owner before.
                          if (oldOwner.isEmpty())
                              return;
                          state->gone = true;
-                         if (loop)
-                             loop->quit();
+                         if (state->loop)
+                             state->loop->quit();
                      });
     // The program's end is told by a flag other threads set.
-    QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [loop] {
-        if (loop && ServerWatchdog::program().givingUp())
-            loop->quit();
+    QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [state] {
+        if (state->loop && ServerWatchdog::program().givingUp())
+            state->loop->quit();
     });
     state->endingWatch.start(100);
 }
 
 OwnerWatch::~OwnerWatch() = default;
 
+void OwnerWatch::setLoop(QEventLoop* loop) { m_state->loop = loop; }
+
 bool OwnerWatch::gone() const { return m_state->gone; }
 
 bool OwnerWatch::programEnding() const { return ServerWatchdog::program().givingUp(); }
 
-Unlock unlockDefaultCollection(int silentMs, int promptCapMs)
+Unlock unlockDefaultCollection(int silentMs, int promptCapMs, OwnerWatch& watch)
 {
+    LockMemory& memory = lockMemory();
+    if (memory.knownOpen())
+        return Unlock::Open;
+    // The spec's alias path answers in one call; a service without it
+    // (or with no default collection there) is asked the long way.
+    const quint64 changes = memory.changes();
+    const Call byAlias = lockedProperty(kDefaultAliasPath, silentMs, &watch);
+    if (byAlias.answer == Answer::Reply && !lockedIn(byAlias)) {
+        memory.answeredOpen(changes);
+        return Unlock::Open;
+    }
+    if (byAlias.answer != Answer::Reply && byAlias.answer != Answer::Error)
+        return unlockOutcomeOf(byAlias.answer);
     QString collection;
     const Call alias = defaultCollection(silentMs, collection);
     if (alias.answer != Answer::Reply)
@@ -239,6 +331,7 @@ bool defaultCollectionLocked(int silentMs)
 
 void reconnect()
 {
+    lockMemory().forget();
     // libsecret is the credential store library's own, loaded by it at run
     // time; only an already loaded one is of interest.
     void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD);
@@ -258,20 +351,24 @@ void reconnect()
 namespace SecretService {
 struct OwnerWatch::State {
     QTimer endingWatch;
+    QEventLoop* loop = nullptr;
 };
 OwnerWatch::OwnerWatch(QEventLoop* loop)
     : m_state(std::make_unique<State>())
 {
-    QObject::connect(&m_state->endingWatch, &QTimer::timeout, &m_state->endingWatch, [loop] {
-        if (loop && ServerWatchdog::program().givingUp())
-            loop->quit();
+    State* state = m_state.get();
+    state->loop = loop;
+    QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [state] {
+        if (state->loop && ServerWatchdog::program().givingUp())
+            state->loop->quit();
     });
-    m_state->endingWatch.start(100);
+    state->endingWatch.start(100);
 }
 OwnerWatch::~OwnerWatch() = default;
+void OwnerWatch::setLoop(QEventLoop* loop) { m_state->loop = loop; }
 bool OwnerWatch::gone() const { return false; }
 bool OwnerWatch::programEnding() const { return ServerWatchdog::program().givingUp(); }
-Unlock unlockDefaultCollection(int, int) { return Unlock::Open; }
+Unlock unlockDefaultCollection(int, int, OwnerWatch&) { return Unlock::Open; }
 bool defaultCollectionLocked(int) { return false; }
 void reconnect() {}
 } // namespace SecretService

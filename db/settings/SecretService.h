@@ -22,12 +22,16 @@ enum class Unlock {
     PromptUnanswered, // the dialog stayed open promptCapMs; it was closed
 };
 
+class OwnerWatch;
+
 // Unlocks the default collection, where passwords are stored, when it is
 // locked: asks the service to, and while the dialog it opens for that (its
 // Prompt object, until Completed) waits for the operator, waits for the
 // answer up to promptCapMs. Every other answer of the service is awaited
-// at most silentMs. Ends at once when the service leaves the bus.
-Unlock unlockDefaultCollection(int silentMs, int promptCapMs);
+// at most silentMs. Ends at once when the service leaves the bus, as the
+// caller's watch (made before the call) sees it. The usual case, an open
+// collection, costs one call to the service.
+Unlock unlockDefaultCollection(int silentMs, int promptCapMs, OwnerWatch& watch);
 
 // Whether the default collection is locked; false when there is no
 // Secret Service, or it does not say within silentMs.
@@ -46,6 +50,9 @@ public:
     OwnerWatch& operator=(const OwnerWatch&) = delete;
     bool gone() const;
     bool programEnding() const;
+    // The loop to quit from now on (none: nullptr): one watch, and so one
+    // match rule on the bus, serves the waits of a call one after another.
+    void setLoop(QEventLoop* loop);
 
 private:
     struct State;
