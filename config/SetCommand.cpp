@@ -145,13 +145,15 @@ int setCommand(const QCommandLineParser& args)
         if (!why.isEmpty())
             return refuse(why.endsWith(QLatin1Char('.')) ? why : why + QLatin1Char('.'));
     }
-    const ConnectionSettings after = ConnectionSettings::loadWith(scope, file);
-    if (after.location != before.location && !after.location.isEmpty()) {
-        if (const QString problem = locationFormProblem(after.location); !problem.isEmpty())
+    // The location given is checked, whichever layer wins for this user.
+    if (const auto given = writes.find(ConnectionSettings::Location);
+        given != writes.end() && !given->second.isEmpty() && given->second != before.location) {
+        if (const QString problem = locationFormProblem(given->second); !problem.isEmpty())
             return refuse(problem);
-        if (!clientOpensPlainPaths() && isPlainLocalPath(after.location))
-            return refuse(plainPathNeedsAServer(after.location).message());
+        if (!clientOpensPlainPaths() && isPlainLocalPath(given->second))
+            return refuse(plainPathNeedsAServer(given->second).message());
     }
+    const ConnectionSettings after = ConnectionSettings::loadWith(scope, file);
 
     // The password goes under the location and the user in effect, first:
     // when it cannot be stored, the file stays as it was.

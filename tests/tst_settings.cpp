@@ -297,6 +297,11 @@ void TestSettings::configToolRefusesALocationThatCannotWork()
         QCOMPARE(ConnectionSettings::load().location, settings.location);
         QCOMPARE(ConnectionSettings::load().user, settings.user);
         QCOMPARE(PasswordStore::read(settings.passwordKey()), std::optional<QString>(QStringLiteral("senha-anterior")));
+        // For every user too, though this user's own location is the one in
+        // effect here (the MSI's LOCATION= runs this).
+        QCOMPARE(runConfig({"set", "--all-users", "--location", QLatin1String(location)})->exitCode(), 1);
+        QVERIFY2(m_output.contains(QString::fromUtf8(why)), qPrintable(m_output));
+        QVERIFY(!QFile::exists(ConnectionSettings::iniPath(SettingsScope::AllUsers)));
     }
 }
 
