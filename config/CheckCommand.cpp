@@ -1,5 +1,6 @@
 #include "config/Commands.h"
 
+#include "config/CatalogueCheck.h"
 #include "config/ConsoleText.h"
 #include "config/DeploymentCheck.h"
 #include "config/SchemaCheck.h"
@@ -11,6 +12,45 @@
 #include "db/settings/ConnectionSettings.h"
 
 #include <QLocale>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// At a terminal, how far the long reading is (on the error stream, one line
+// rewritten in place); never into a pipe or a file, where only the
+// findings go.
+bool progressShown()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(STDERR_FILENO);
+#endif
+}
+
+CatalogueProgress catalogueProgress()
+{
+    if (!progressShown())
+        return {};
+    return [](int read, double seconds) {
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        err() << "\rLendo os produtos com código de barras: " << portuguese.toString(read) << " lidos, "
+              << portuguese.toString(seconds, 'f', 0) << " s ";
+    };
+}
+
+void endProgress()
+{
+    if (progressShown())
+        err() << "\r\x1b[K";
+}
+
+} // namespace
 
 // Connects as the window does and checks what Gôndola reads and writes.
 int checkCommand()
@@ -59,6 +99,9 @@ int checkCommand()
     const DeploymentReport deployment = checkDeployment(database, transaction);
     problems += deployment.errors;
     const double roundTrip = roundTripMs(database, transaction);
+    // Last on this connection: a reading the server's bound cut ends it.
+    problems += checkCatalogue(database, transaction, deployment.textCodes, catalogueProgress()).errors;
+    endProgress();
     database.Close();
     // With the tables and columns there, the window's own addition, rolled back.
     QStringList trialLines;

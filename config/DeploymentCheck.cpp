@@ -128,10 +128,13 @@ void checkLookup(TIBDatabase& database, TIBTransaction& transaction, DeploymentR
     } catch (const DatabaseError&) {
         return;
     }
-    for (const ColumnDescription& c : statement.description().outputs)
+    for (const ColumnDescription& c : statement.description().outputs) {
+        if (c.name == QLatin1String("PRD_CODIGO"))
+            report.textCodes = isText(c.type);
         if (c.name == QLatin1String("PRD_VENDA") && !isNumber(c.type))
             report.errors << QStringLiteral("A coluna produtos.PRD_VENDA é %1: o preço de venda precisa ser um número.")
                                  .arg(typeName(c, int(c.length)));
+    }
 }
 
 // Columns of GONDOLAS that no insert of the program's can satisfy.
@@ -155,57 +158,6 @@ void checkRequiredColumns(TIBQuery& q, const QStringList& filled, bool beforeIns
             report.errors << QStringLiteral("A coluna GONDOLAS.%1 é NOT NULL, sem valor padrão, e a inclusão não a "
                                             "preenche: toda inclusão falharia.").arg(column);
     }
-}
-
-// The connection reads text in WIN1252: a description of a product with a
-// barcode that holds a character WIN1252 has not (中, ✓, ő in a UTF8
-// database) fails every lookup of that product. The server tries each one
-// itself; a catalogue larger than the bound is read only that far.
-constexpr int kDescriptionsRead = 500000;
-
-void checkDescriptions(TIBQuery& q, DeploymentReport& report)
-{
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add(QStringLiteral(
-        "execute block returns (bad_codes varchar(200), bad integer, seen integer) as "
-        "declare code type of column produtos.PRD_CODIGO; "
-        "declare description type of column produtos.PRD_DESCRICAO; "
-        "declare carried varchar(32765) character set WIN1252; "
-        "begin bad = 0; seen = 0; bad_codes = ''; "
-        "for select first %1 p.PRD_CODIGO, p.PRD_DESCRICAO from produtos p where exists (select 1 from barras b "
-        "where b.PRD_CODIGO = p.PRD_CODIGO) into code, description do begin "
-        "seen = seen + 1; "
-        "begin carried = description; when any do begin bad = bad + 1; "
-        "if (bad = 1) then bad_codes = code; else if (bad <= 5) then bad_codes = bad_codes || ', ' || code; end end "
-        "end suspend; end")
-                  .arg(kDescriptionsRead));
-    q.Open();
-    const int bad = q.Fields(1).AsInteger();
-    const int seen = q.Fields(2).AsInteger();
-    // What was not read is not known to be right.
-    if (bad == 0 && seen >= kDescriptionsRead)
-        report.warnings << QStringLiteral("Aviso: só as descrições dos primeiros %1 produtos com código de barras "
-                                          "foram conferidas: a conexão (WIN1252) leva todas elas; as dos outros não "
-                                          "foram lidas.")
-                               .arg(seen);
-    if (bad == 0)
-        return;
-    const QString read = seen >= kDescriptionsRead
-                             ? QStringLiteral("lidos os primeiros %1 produtos com código de barras, de um catálogo "
-                                              "maior").arg(seen)
-                             : QStringLiteral("lidos os %1 produtos com código de barras").arg(seen);
-    const QString codes = q.Fields(0).AsString();
-    if (bad == 1)
-        report.errors << QStringLiteral("O produto %1 tem na descrição um caractere que a conexão (WIN1252) não pode "
-                                        "levar (%2): a janela não consegue mostrá-lo nem incluí-lo na lista. Corrija "
-                                        "a descrição no cadastro.")
-                             .arg(codes, read);
-    else
-        report.errors << QStringLiteral("%1 produtos (%2%3) têm na descrição um caractere que a conexão (WIN1252) não "
-                                        "pode levar (%4): a janela não consegue mostrá-los nem incluí-los na lista. "
-                                        "Corrija essas descrições no cadastro.")
-                             .arg(QString::number(bad), bad > 5 ? QStringLiteral("entre eles ") : QString(), codes, read);
 }
 
 void checkSafety(TIBQuery& q, DeploymentReport& report)
@@ -255,13 +207,6 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
     };
     const bool barras = present("BARRAS");
     const bool gondolas = present("GONDOLAS");
-    if (barras && present("PRODUTOS")) {
-        try {
-            checkDescriptions(q, report);
-        } catch (const DatabaseError&) {
-            // A column or right missing: reported already.
-        }
-    }
     const QString triggers = firstValue(q, QStringLiteral(
         "select cast(list(trim(RDB$TRIGGER_NAME), ', ') as varchar(8000)) from RDB$TRIGGERS where "
         "RDB$RELATION_NAME = 'GONDOLAS' and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));

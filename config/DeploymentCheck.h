@@ -12,6 +12,8 @@ class TIBTransaction;
 struct DeploymentReport {
     QStringList errors;
     QStringList warnings;   // each begins with "Aviso: "
+    // The lookup reads the product code as text (a CHAR or VARCHAR column).
+    bool textCodes = false;
 };
 
 // Throws DatabaseError when the queries themselves fail.

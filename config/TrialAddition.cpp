@@ -34,10 +34,14 @@ std::vector<Candidate> productsNotListed(ShelfComponents& c)
     for (int skip = 0; skip < 2; ++skip) {
         q.Close();
         q.SQL.Clear();
+        // Only a code the list can hold (check names the others); compared
+        // with the list's codes only once it is known to be one, so that
+        // a code such as A10 is no conversion error.
         q.SQL.Add(QStringLiteral("select first 1 skip %1 b.PRD_CODIGO, b.PRD_VENDA from produtos b where b.PRD_VENDA "
-                                 "> 0 and exists (select 1 from barras a where a.PRD_CODIGO = b.PRD_CODIGO) and not "
-                                 "exists (select 1 from GONDOLAS g where g.GON_PRDCODIGO = b.PRD_CODIGO) order by "
-                                 "b.PRD_CODIGO")
+                                 "> 0 and b.PRD_CODIGO similar to '[-+]?[0-9]{1,9}' and exists (select 1 from barras a "
+                                 "where a.PRD_CODIGO = b.PRD_CODIGO) and not exists (select 1 from GONDOLAS g where "
+                                 "g.GON_PRDCODIGO = case when b.PRD_CODIGO similar to '[-+]?[0-9]{1,9}' then "
+                                 "b.PRD_CODIGO end) order by b.PRD_CODIGO")
                       .arg(skip));
         q.Open();
         if (q.RecordCount() == 0)

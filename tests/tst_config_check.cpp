@@ -47,6 +47,8 @@ private slots:
     void deploymentFaults_data();
     void deploymentFaults();
     void descriptionsTheConnectionCannotCarry();
+    void wholeCatalogueIsRead();
+    void productCodesTheListCannotHold();
     void rightsThroughARole();
     void trialAddition_data();
     void trialAddition();
@@ -332,6 +334,64 @@ void TestConfigCheck::descriptionsTheConnectionCannotCarry()
                           "update produtos set PRD_DESCRICAO = 'Feito' where PRD_CODIGO = 104; commit;"));
     QCOMPARE(runConfig({"check"}), 0);
     QVERIFY2(m_output.contains(QStringLiteral("Tudo certo")), qPrintable(m_output));
+}
+
+// Every product with a barcode is read, however large the catalogue: a bad
+// description past the 500 000th is found, and with exactly 500 000 there
+// is nothing left unread to warn of.
+void TestConfigCheck::wholeCatalogueIsRead()
+{
+    TestDatabase db(QString(), TestDatabase::Engine::Server, 3, QStringLiteral("UTF8"));
+    db.run(QStringLiteral(
+        "create table produtos (PRD_CODIGO integer not null primary key, PRD_DESCRICAO varchar(60), "
+        "PRD_VENDA numeric(15,2)); create table barras (brr_barra varchar(20) not null, PRD_CODIGO integer not null); "
+        "create table GONDOLAS (GON_PRDCODIGO integer, GON_PRECO double precision, GON_TIPO char(1), "
+        "DIG_USUARIO varchar(15), DIG_DATAHORA timestamp, DIG_ESTACAO varchar(20)); commit; "
+        "set term ^ ; execute block as declare i integer = 1; begin while (i <= 500000) do begin "
+        "insert into produtos values (:i, 'Produto ' || :i, 2.5); insert into barras values (lpad(:i, 13, '0'), :i); "
+        "i = i + 1; end end^ set term ; ^ commit; "
+        "create index IX_BARRAS_BARRA on barras (brr_barra); "
+        "alter table GONDOLAS add constraint UQ_GONDOLAS unique (GON_PRDCODIGO); commit;"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user(), "--password-stdin"},
+                       TestServer::password().toUtf8() + "\n"), 0);
+    QCOMPARE(runConfig({"check"}), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("Tudo certo")) && !m_output.contains(QStringLiteral("não foram lid")),
+             qPrintable(m_output));
+
+    db.run(QStringLiteral("insert into produtos values (500001, 'Chá ' || _UTF8 x'E4B8AD', 3); "
+                          "insert into barras values ('7890000500001', 500001); commit;"));
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("O produto 500001 tem na descrição um caractere que a conexão (WIN1252) "
+                                              "não pode levar (lidos os 500.001 produtos com código de barras)")),
+             qPrintable(m_output));
+    QVERIFY2(!m_output.contains(QStringLiteral("Tudo certo")), qPrintable(m_output));
+}
+
+// Product codes kept as text: those that are not integers cannot go to
+// GONDOLAS, and check names them before the first scan; with a row on the
+// list, every other step still reports (no conversion error of its own).
+void TestConfigCheck::productCodesTheListCannotHold()
+{
+    TestDatabase db(QStringLiteral("retail_text_codes.sql"));
+    db.run(QStringLiteral("alter table GONDOLAS add constraint UQ_GONDOLAS unique (GON_PRDCODIGO); commit;"));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user(), "--password-stdin"},
+                       TestServer::password().toUtf8() + "\n"), 0);
+    const QString named = QStringLiteral("2 produtos (12.5, A12) têm um código que não é um número inteiro (lidos os 3 "
+                                         "produtos com código de barras): GONDOLAS.GON_PRDCODIGO só guarda inteiros");
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(named), qPrintable(m_output));
+    db.run(QStringLiteral("insert into GONDOLAS (GON_PRDCODIGO, GON_PRECO, GON_TIPO) values (77, 1, 'N'); commit;"));
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(named) && !m_output.contains(QStringLiteral("conversion error")), qPrintable(m_output));
+    QVERIFY2(m_output.contains(QStringLiteral("Tempo: uma ida e volta")), qPrintable(m_output));
+
+    // Mended in the catalogue, check passes, its trial addition included.
+    db.run(QStringLiteral("update barras set PRD_CODIGO = '9' where PRD_CODIGO = 'A12'; "
+                          "update produtos set PRD_CODIGO = '9' where PRD_CODIGO = 'A12'; "
+                          "delete from barras where PRD_CODIGO = '12.5'; commit;"));
+    QCOMPARE(runConfig({"check"}), 0);
+    QVERIFY2(m_output.contains(QStringLiteral("Inclusão de teste: o produto")) && m_output.contains(QStringLiteral("Tudo certo")),
+             qPrintable(m_output));
 }
 
 // Stores grant the rights to a role, and the role to each clerk: they count
