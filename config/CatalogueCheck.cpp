@@ -19,7 +19,9 @@ constexpr int kChunk = 20000;
 // code is what the window reads from barras, padding and all; one that is
 // not an integer of 32 bits, as the window's conversion takes it, cannot be
 // written to GONDOLAS.
-QString probe(bool textCodes)
+} // namespace
+
+QString catalogueProbe(bool textCodes)
 {
     const QString codeCheck = QStringLiteral(
         "ok = 0; if (code similar to '[-+]?[0-9]{1,10}') then begin "
@@ -50,6 +52,8 @@ QString probe(bool textCodes)
         .arg(kChunk);
 }
 
+namespace {
+
 QString count(int n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n); }
 
 void describe(CatalogueReport& report, int seen, int bad, const QString& codes, const QString& one,
@@ -72,7 +76,7 @@ CatalogueReport checkCatalogue(TIBDatabase& database, TIBTransaction& transactio
     CatalogueReport report;
     Statement statement(database.connection(), transaction);
     try {
-        statement.prepare(probe(textCodes));
+        statement.prepare(catalogueProbe(textCodes));
     } catch (const DatabaseError&) {
         return report; // a table, a column or a right missing: reported already
     }

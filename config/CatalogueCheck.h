@@ -19,6 +19,10 @@ struct CatalogueReport {
 // How far the reading got, for a terminal to show.
 using CatalogueProgress = std::function<void(int productsRead, double seconds)>;
 
+// The one statement of the reading (an EXECUTE BLOCK), as the benchmark
+// also runs it bare.
+QString catalogueProbe(bool textCodes);
+
 // Never throws: a reading that the server stopped (its bound, a failure
 // half-way) is an error saying how far it got; one that could not start
 // (a table, column or right missing, said elsewhere) says nothing.

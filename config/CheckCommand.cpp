@@ -11,6 +11,7 @@
 #include "db/net/ServerAddress.h"
 #include "db/settings/ConnectionSettings.h"
 
+#include <QDir>
 #include <QLocale>
 
 #ifdef Q_OS_WIN
@@ -44,6 +45,24 @@ CatalogueProgress catalogueProgress()
     };
 }
 
+QString sourceOf(const QString& from)
+{
+    if (from == ConnectionSettings::kPolicySource)
+        return QStringLiteral("pela política de grupo, %1").arg(from);
+    return QStringLiteral("de %1").arg(QDir::toNativeSeparators(from));
+}
+
+QString configurationLine(const ConnectionSettings& settings)
+{
+    const auto part = [](const char* name, const QString& value, const QString& from, const char* none) {
+        return value.isEmpty() ? QStringLiteral("%1 %2").arg(QString::fromUtf8(name), QString::fromUtf8(none))
+                               : QStringLiteral("%1 %2 (%3)").arg(QString::fromUtf8(name), value, sourceOf(from));
+    };
+    return QStringLiteral("Configuração: ") + part("local", settings.location, settings.locationFrom, "não configurado")
+           + QStringLiteral("; ") + part("usuário", settings.user, settings.userFrom, "não configurado")
+           + QStringLiteral("; ") + part("função", settings.role, settings.roleFrom, "nenhuma");
+}
+
 void endProgress()
 {
     if (progressShown())
@@ -65,6 +84,9 @@ int checkCommand()
                  "gondola-config set --location SERVIDOR:CAMINHO --user USUÁRIO --password-stdin\n";
         return 1;
     }
+    // Where each value came from, first: what a support desk reading this
+    // must change, even when the connect below fails.
+    out() << configurationLine(settings) << '\n';
     QStringList problems;
     bool passwordStored = true;
     try {

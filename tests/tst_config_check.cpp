@@ -4,6 +4,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ Report split(const QStringList& lines)
             report.figures << line;
         else if (line.startsWith(QStringLiteral("Inclusão de teste: ")))
             report.trial << line;
-        else if (!line.startsWith(QLatin1String("Tudo certo")))
+        else if (!line.startsWith(QLatin1String("Tudo certo")) && !line.startsWith(QStringLiteral("Configuração: ")))
             report.errors << line;
     }
     return report;
@@ -57,6 +58,7 @@ private:
     int runConfig(const QStringList& args, const QByteArray& input = {});
     QTemporaryDir m_config;
     QString m_output;
+    QString m_configuration;
 };
 
 void TestConfigCheck::initTestCase()
@@ -79,6 +81,11 @@ int TestConfigCheck::runConfig(const QStringList& args, const QByteArray& input)
     // A Windows program ends its lines with "\r\n".
     m_output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
                    .replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // check's first line, where each value came from: its own test reads it.
+    if (args.value(0) == QLatin1String("check") && m_output.startsWith(QStringLiteral("Configuração: "))) {
+        m_configuration = m_output.section(QLatin1Char('\n'), 0, 0);
+        m_output = m_output.section(QLatin1Char('\n'), 1);
+    }
     return process.exitCode();
 }
 
@@ -137,7 +144,16 @@ void TestConfigCheck::check()
 
     const int exitCode = runConfig({"check"});
     QStringList lines = m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // First, which server it reached.
+    // First where each value came from, so that a support desk knows what
+    // to change.
+#ifdef Q_OS_WIN
+    const QString ini = QDir::toNativeSeparators(qEnvironmentVariable("APPDATA") + QStringLiteral("/gondola/gondola.ini"));
+#else
+    const QString ini = m_config.filePath(QStringLiteral("gondola/gondola.ini"));
+#endif
+    QCOMPARE(m_configuration, QStringLiteral("Configuração: local %1 (de %2); usuário %3 (de %2); função nenhuma")
+                                  .arg(db.location(), ini, user));
+    // Then which server it reached.
     QVERIFY2(lines.value(0).startsWith(QStringLiteral("Servidor: Firebird %1.").arg(TestServer::majorVersion())),
              qPrintable(m_output));
     lines.removeFirst();

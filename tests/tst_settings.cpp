@@ -607,7 +607,8 @@ void TestSettings::namedPipeLocationSendsThePassword()
         // check says that its waits have no bound (here the Linux client
         // finds no such file at once; a real Windows pipe may never answer).
         runConfig({"check"});
-        QVERIFY2(m_output.startsWith(QStringLiteral("Aviso: o local é um pipe nomeado do Windows")), qPrintable(m_output));
+        QVERIFY2(m_output.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Aviso: o local é um pipe nomeado do Windows")),
+                 qPrintable(m_output));
 #endif
     }
 }
