@@ -10,6 +10,7 @@
 #include "base/DatabaseError.h"
 #include "db/net/ServerAddress.h"
 #include "db/settings/ConnectionSettings.h"
+#include "shelf/ClerkMessage.h"
 
 #include <QDir>
 #include <QLocale>
@@ -105,19 +106,19 @@ int checkCommand()
         database.wipePassword();
         const DatabaseError error = settings.explainConnectFailure(refused, passwordStored);
         err() << "Não foi possível conectar a " << settings.location << ": "
-              << QString(error.message()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+              << clerkMessage(error).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         return 1;
     }
     out() << "Servidor: Firebird " << serverVersion(database, transaction) << '\n';
-    problems = checkRetailSchema(database, transaction);
-    // A role the user was not granted is dropped by the server without a word.
-    if (!settings.role.isEmpty()) {
-        const QString taken = currentRole(database, transaction);
-        if (taken.compare(settings.role, Qt::CaseInsensitive) != 0)
-            problems.prepend(QStringLiteral("O usuário %1 não recebeu a função %2, e as permissões dela não valem: "
-                                            "conceda-a com GRANT %2 TO %1.")
-                                 .arg(settings.user, settings.role));
-    }
+    // A role the user was not granted is dropped by the server without a
+    // word: then it is the role's GRANT that the rights lack.
+    const bool roleRefused = !settings.role.isEmpty()
+                             && currentRole(database, transaction).compare(settings.role, Qt::CaseInsensitive) != 0;
+    problems = checkRetailSchema(database, transaction, roleRefused ? settings.role : QString());
+    if (roleRefused)
+        problems.prepend(QStringLiteral("O usuário %1 não recebeu a função %2, e as permissões dela não valem: "
+                                        "conceda-a com GRANT %2 TO %1.")
+                             .arg(settings.user, settings.role));
     const DeploymentReport deployment = checkDeployment(database, transaction);
     problems += deployment.errors;
     const double roundTrip = roundTripMs(database, transaction);

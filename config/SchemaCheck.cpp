@@ -75,7 +75,7 @@ QString currentRole(TIBDatabase& database, TIBTransaction& transaction)
     return q.Fields(0).AsString().trimmed();
 }
 
-QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction)
+QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction, const QString& roleNotGranted)
 {
     TIBQuery q(&database, &transaction);
     q.SQL.Add(QStringLiteral("select CURRENT_USER from RDB$DATABASE"));
@@ -94,9 +94,14 @@ QStringList checkRetailSchema(TIBDatabase& database, TIBTransaction& transaction
                 problems << QStringLiteral("Coluna %1.%2 não encontrada.").arg(table, column);
         for (const QString& privilege : need.privileges)
             if (!mayUse(q, table, privilege))
-                problems << QStringLiteral("O usuário não tem permissão de %1 na tabela %2: conceda-a com "
-                                           "GRANT %1 ON %2 TO %3.")
-                                .arg(privilegeName(privilege), table, user);
+                problems << (roleNotGranted.isEmpty()
+                                 ? QStringLiteral("O usuário não tem permissão de %1 na tabela %2: conceda-a com "
+                                                  "GRANT %1 ON %2 TO %3.")
+                                       .arg(privilegeName(privilege), table, user)
+                                 : QStringLiteral("O usuário não tem permissão de %1 na tabela %2: a função %4, com "
+                                                  "que a conexão entra, não foi concedida a ele; conceda-a com GRANT "
+                                                  "%4 TO %3.")
+                                       .arg(privilegeName(privilege), table, user, roleNotGranted));
     }
     return problems;
 }

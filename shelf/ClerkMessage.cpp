@@ -27,6 +27,14 @@ QString clerkMessage(const DatabaseError& error)
     case isc_update_conflict:
         said = QStringLiteral("Outra estação está gravando o mesmo dado agora. Tente de novo em alguns segundos.");
         break;
+    case isc_no_priv:
+        said = QStringLiteral("O usuário do Gôndola não tem permissão para isto no banco de dados da loja. Avise o "
+                              "responsável pelo banco: gondola-config check diz qual permissão falta.");
+        break;
+    case isc_read_only_database:
+        said = QStringLiteral("O banco de dados da loja está somente para leitura: nada pode ser incluído na lista. "
+                              "Avise o responsável pelo banco.");
+        break;
     case isc_unique_key_violation:
     case isc_no_dup:
         said = QStringLiteral("O banco recusou a linha porque ela repete uma chave única: outra estação pode estar "

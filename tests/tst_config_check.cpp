@@ -435,6 +435,12 @@ void TestConfigCheck::rightsThroughARole()
     QVERIFY2(m_output.contains(QStringLiteral("O usuário GONDOLA_CLERK não recebeu a função OUTRA, e as permissões dela "
                                               "não valem: conceda-a com GRANT OUTRA TO GONDOLA_CLERK.")),
              qPrintable(m_output));
+    // The rights are the role's: its GRANT is the advice, not the rights'.
+    QVERIFY2(m_output.contains(QStringLiteral("O usuário não tem permissão de SELECT na tabela BARRAS: a função OUTRA, "
+                                              "com que a conexão entra, não foi concedida a ele; conceda-a com GRANT "
+                                              "OUTRA TO GONDOLA_CLERK."))
+                 && !m_output.contains(QStringLiteral("GRANT SELECT ON BARRAS")),
+             qPrintable(m_output));
 
     QCOMPARE(runConfig({"set", "--role", ""}), 0);
     QCOMPARE(runConfig({"show"}), 0);

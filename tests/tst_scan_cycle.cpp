@@ -44,6 +44,7 @@ private slots:
     void connectionFailures_data();
     void connectionFailures();
     void databaseShutDownForMaintenance();
+    void rightsAndReadOnlyInPortuguese();
     void descriptionTheConnectionCannotCarry();
     void columnsWidenedWhileTheWindowRuns_data();
     void columnsWidenedWhileTheWindowRuns();
@@ -536,6 +537,43 @@ void TestScanCycle::databaseShutDownForMaintenance()
     scan(QStringLiteral("7891000100103"));
     QVERIFY2(m_window.messages.isEmpty(), qPrintable(m_window.messages.join('|')));
     QCOMPARE(m_window.code, QStringLiteral("101"));
+}
+
+// A clerk's user without a right, and a database set read-only: the clerk
+// reads in Portuguese what happened and whom to tell, then the server's text.
+void TestScanCycle::rightsAndReadOnlyInPortuguese()
+{
+#ifdef Q_OS_WIN
+    QSKIP("gfix is the Linux server's tool; the Windows suite has none to run");
+#endif
+    TestDatabase db(QStringLiteral("retail.sql"));
+    ConnectionSettings clerk;
+    clerk.location = db.location();
+    clerk.user = TestServer::clerkUser();
+    clerk.save();
+    clerk.storePassword(TestServer::clerkPassword());
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :O usuário do Gôndola não tem permissão para "
+                                                                 "isto no banco de dados da loja."))
+                 && m_window.messages.first().contains(QStringLiteral("no permission for SELECT access to TABLE")),
+             qPrintable(m_window.messages.first()));
+
+    m_window.messages.clear();
+    TestSettingsScope owner(db);
+    scan(QStringLiteral("7891000100103"));
+    QCOMPARE(m_window.code, QStringLiteral("101"));
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {"-mode", "read_only", "-user", TestServer::user(), "-password",
+                                        TestServer::password(), db.location()});
+    QVERIFY(gfix.waitForFinished(30000));
+    QVERIFY2(gfix.exitCode() == 0, gfix.readAllStandardError().constData());
+    addToShelfList(m_window, *m_components);
+    QCOMPARE(m_window.messages.size(), 1);
+    QVERIFY2(m_window.messages.first().startsWith(QStringLiteral("Erro :O banco de dados da loja está somente para "
+                                                                 "leitura: nada pode ser incluído na lista."))
+                 && m_window.messages.first().contains(QStringLiteral("read-only database")),
+             qPrintable(m_window.messages.first()));
 }
 
 // A UTF8 database whose description holds 中: the clerk is told, in
