@@ -119,14 +119,39 @@ void checkInsert(TIBDatabase& database, TIBTransaction& transaction, const QStri
     }
 }
 
-// The lookup, as the window sends it: what the server hands back.
-void checkLookup(TIBDatabase& database, TIBTransaction& transaction, DeploymentReport& report)
+// Whether the server's plan for the lookup reads barras (alias A, the
+// join's first stream) through an index: "PLAN JOIN (A INDEX (...), ...)",
+// or through a view's table, "A PRODUTO_EAN INDEX (...)", and not
+// "A NATURAL". A view cannot be indexed; what counts is its table's index.
+bool barcodesThroughAnIndex(const QString& plan)
+{
+    QString streams = plan.section(QStringLiteral("JOIN ("), 1);
+    if (streams.isEmpty())
+        streams = plan;
+    int depth = 0;
+    qsizetype end = 0;
+    for (; end < streams.size(); ++end) {
+        const QChar c = streams[end];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            break;
+        else if (c == QLatin1Char(',') && depth == 0)
+            break;
+    }
+    return !streams.left(end).contains(QLatin1String("NATURAL"));
+}
+
+// The lookup, as the window sends it: what the server hands back, and
+// whether it finds a barcode through an index (nothing is said when the
+// plan cannot be had: a table, column or right missing, said already).
+bool checkLookup(TIBDatabase& database, TIBTransaction& transaction, DeploymentReport& report)
 {
     Statement statement(database.connection(), transaction);
     try {
         statement.prepare(lookupStatement().join(QLatin1Char('\n')));
     } catch (const DatabaseError&) {
-        return;
+        return true;
     }
     for (const ColumnDescription& c : statement.description().outputs) {
         if (c.name == QLatin1String("PRD_CODIGO"))
@@ -135,6 +160,7 @@ void checkLookup(TIBDatabase& database, TIBTransaction& transaction, DeploymentR
             report.errors << QStringLiteral("A coluna produtos.PRD_VENDA é %1: o preço de venda precisa ser um número.")
                                  .arg(typeName(c, int(c.length)));
     }
+    return barcodesThroughAnIndex(statement.plan());
 }
 
 // Columns of GONDOLAS that no insert of the program's can satisfy.
@@ -195,7 +221,7 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
     DeploymentReport report;
     ShelfComponents components;
     checkInsert(database, transaction, components.IBDataSet1.InsertSQL.Text(), report);
-    checkLookup(database, transaction, report);
+    const bool barcodeIndex = checkLookup(database, transaction, report);
 
     TIBQuery q(&database, &transaction);
     // What is absent is reported once, as absent: no warning about its indexes.
@@ -219,10 +245,6 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
         filled << field->FieldName();
     checkRequiredColumns(q, filled, beforeInsert, report);
 
-    const bool barcodeIndex = firstValue(q, QStringLiteral(
-        "select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where "
-        "i.RDB$RELATION_NAME = 'BARRAS' and s.RDB$FIELD_NAME = 'BRR_BARRA' and s.RDB$FIELD_POSITION = 0 and "
-        "coalesce(i.RDB$INDEX_INACTIVE, 0) = 0")).toInt() > 0;
     if (barras && !barcodeIndex) {
         QString rows = QStringLiteral("?");
         try {

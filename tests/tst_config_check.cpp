@@ -280,6 +280,23 @@ void TestConfigCheck::deploymentFaults_data()
     QTest::newRow("no barcode index, one barcode")
         << "drop index IX_BARRAS_BARRA; delete from barras where PRD_CODIGO <> 101;" + unique << false << QStringList{}
         << QStringList{"Aviso: nenhum índice começa por barras.brr_barra: cada leitura percorre a tabela inteira (1 linha)."} << 3;
+    // A retail system's own tables under the names Gôndola reads, as views
+    // (which cannot be indexed): what counts is the plan of the lookup.
+    const QString views = QStringLiteral(
+        "create table PRODUTO (ID integer not null primary key, NOME varchar(60), PRECO numeric(15,2)); "
+        "create table PRODUTO_EAN (EAN varchar(20) not null, ID_PRODUTO integer not null); "
+        "insert into PRODUTO select PRD_CODIGO, PRD_DESCRICAO, PRD_VENDA from produtos; "
+        "insert into PRODUTO_EAN select brr_barra, PRD_CODIGO from barras; commit; "
+        "drop table barras; drop table produtos; commit; "
+        "create view produtos (PRD_CODIGO, PRD_DESCRICAO, PRD_VENDA) as select ID, NOME, PRECO from PRODUTO; "
+        "create view barras (brr_barra, PRD_CODIGO) as select EAN, ID_PRODUTO from PRODUTO_EAN; %1");
+    QTest::newRow("views over the retail system's tables")
+        << views.arg(QStringLiteral("create index IX_EAN on PRODUTO_EAN (EAN);")) + unique << false << QStringList{}
+        << QStringList{} << 3;
+    QTest::newRow("views, their barcodes' table without an index")
+        << views.arg(QString()) + unique << false << QStringList{}
+        << QStringList{"Aviso: nenhum índice começa por barras.brr_barra: cada leitura percorre a tabela inteira (7 linhas)."}
+        << 3;
     QTest::newRow("old login, no wire encryption") << unique << true << QStringList{}
                                                    << QStringList{"Aviso: a conexão com o servidor não é criptografada",
                                                                   "Aviso: o servidor aceitou o login antigo (Legacy_Auth)"} << 3;

@@ -130,6 +130,17 @@ void Statement::prepare(const QString& sqlWithNames)
     takeMetadata(std::move(input), std::move(output));
 }
 
+QString Statement::plan()
+{
+    if (!m_statement)
+        throw DatabaseError(QStringLiteral("O comando não foi preparado."));
+    FbStatus status(m_connection.master());
+    ServerWait wait(m_connection.callTerms());
+    const char* text = m_statement->getPlan(status.get(), false);
+    wait.check(status);
+    return QString::fromUtf8(text ? text : "").trimmed();
+}
+
 void Statement::adopt(const QString& sqlWithNames, const StatementDescription& description)
 {
     close();

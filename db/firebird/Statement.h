@@ -55,6 +55,9 @@ public:
     // The most characters the server takes for the text parameter at
     // position, as it describes it; -1 when that parameter is not text.
     int parameterCharacterLimit(unsigned position);
+    // The server's plan for the prepared statement ("PLAN JOIN (A INDEX
+    // (...), B ...)"), as isql shows it. Throws DatabaseError.
+    QString plan();
 
     // values holds one value per position. Both throw DatabaseError.
     void execute(const std::vector<SqlValue>& values);
