@@ -5,11 +5,21 @@
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -50,6 +60,8 @@ private slots:
     void descriptionsTheConnectionCannotCarry();
     void wholeCatalogueIsRead();
     void productCodesTheListCannotHold();
+    void progressOnlyAtATerminal();
+    void aReadingTheServerCutSaysHowFarItGot();
     void rightsThroughARole();
     void trialAddition_data();
     void trialAddition();
@@ -424,6 +436,126 @@ void TestConfigCheck::productCodesTheListCannotHold()
                           "delete from barras where PRD_CODIGO = '12.5'; commit;"));
     QCOMPARE(runConfig({"check"}), 0);
     QVERIFY2(m_output.contains(QStringLiteral("Inclusão de teste: o produto")) && m_output.contains(QStringLiteral("Tudo certo")),
+             qPrintable(m_output));
+}
+
+namespace {
+
+// A catalogue of products with barcodes: PRODUTO and PRODUTO_EAN, and the
+// names Gôndola reads as views over them (slow: each description waits
+// that many milliseconds of the server's clock).
+QString catalogueOfViews(int products, int slowMs)
+{
+    return QStringLiteral(
+               "create table PRODUTO (ID integer not null primary key, NOME varchar(60), PRECO numeric(15,2)); "
+               "create table PRODUTO_EAN (EAN varchar(20) not null, ID_PRODUTO integer not null); commit; "
+               "set term ^ ; "
+               "create function DEVAGAR (t varchar(60)) returns varchar(60) as declare started timestamp; begin "
+               "started = cast('NOW' as timestamp); "
+               "while (datediff(millisecond from started to cast('NOW' as timestamp)) < %2) do started = started; "
+               "return t; end^ "
+               "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+               "insert into PRODUTO values (:i, 'Produto ' || :i, 2.5); "
+               "insert into PRODUTO_EAN values (lpad(:i, 13, '0'), :i); i = i + 1; end end^ "
+               "set term ; ^ commit; "
+               "create index IX_EAN on PRODUTO_EAN (EAN); drop table barras; drop table produtos; commit; "
+               "create view produtos (PRD_CODIGO, PRD_DESCRICAO, PRD_VENDA) as select ID, %3, PRECO from PRODUTO; "
+               "create view barras (brr_barra, PRD_CODIGO) as select EAN, ID_PRODUTO from PRODUTO_EAN; "
+               "alter table GONDOLAS add constraint UQ_GONDOLAS unique (GON_PRDCODIGO); commit;")
+        .arg(products)
+        .arg(slowMs)
+        .arg(slowMs > 0 ? QStringLiteral("DEVAGAR(NOME)") : QStringLiteral("NOME"));
+}
+
+} // namespace
+
+// The long reading says how far it got, at a terminal (the error stream
+// there), and nothing of it goes to the pipe that takes the findings.
+void TestConfigCheck::progressOnlyAtATerminal()
+{
+#ifdef Q_OS_WIN
+    QSKIP("a pseudo-terminal is POSIX's; a Windows console cannot be read from a test under Wine");
+#else
+    TestDatabase db(QStringLiteral("retail.sql"));
+    db.run(catalogueOfViews(60000, 0));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user(), "--password-stdin"},
+                       TestServer::password().toUtf8() + "\n"), 0);
+    int findings[2];
+    QCOMPARE(pipe(findings), 0);
+    int terminal = -1;
+    const QByteArray config = m_config.path().toUtf8();
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        dup2(findings[1], STDOUT_FILENO);
+        setenv("XDG_CONFIG_HOME", config.constData(), 1);
+        execl(GONDOLA_CONFIG_BIN, "gondola-config", "check", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(findings[1]);
+    QByteArray atTerminal, inPipe;
+    QElapsedTimer clock;
+    clock.start();
+    for (bool open[2] = {true, true}; (open[0] || open[1]) && clock.elapsed() < 60000;) {
+        pollfd ready[2] = {{terminal, POLLIN, 0}, {findings[0], POLLIN, 0}};
+        if (poll(ready, 2, 1000) <= 0)
+            continue;
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (!open[i] || !(ready[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t got = read(ready[i].fd, buffer, sizeof buffer);
+            if (got <= 0)
+                open[i] = false;
+            else
+                (i == 0 ? atTerminal : inPipe).append(buffer, got);
+        }
+    }
+    int status = 0;
+    // Its streams closed: it ends now, or it hangs.
+    QElapsedTimer ending;
+    ending.start();
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && ending.elapsed() < 10000)
+        QThread::msleep(20);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        QFAIL("check did not end within a minute");
+    }
+    close(terminal);
+    close(findings[0]);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, inPipe.constData());
+    const QString shown = QString::fromUtf8(atTerminal);
+    QVERIFY2(shown.contains(QStringLiteral("Lendo os produtos com código de barras: 20.000 lidos"))
+                 && shown.contains(QStringLiteral("60.000 lidos")),
+             qPrintable(shown));
+    const QString found = QString::fromUtf8(inPipe);
+    QVERIFY2(found.contains(QStringLiteral("Tudo certo")) && !found.contains(QStringLiteral("Lendo")), qPrintable(found));
+#endif
+}
+
+// A reading so slow that the server passes the connection's bound within
+// one part of it (each description 1 ms, 20 000 a part): check says which
+// reading it was, how far it got and what speeds it, never that the
+// network failed, and the findings of the other steps still come.
+void TestConfigCheck::aReadingTheServerCutSaysHowFarItGot()
+{
+    TestDatabase db(QStringLiteral("retail.sql"));
+    db.run(catalogueOfViews(21000, 1));
+    QCOMPARE(runConfig({"set", "--location", db.location(), "--user", TestServer::user(), "--password-stdin"},
+                       TestServer::password().toUtf8() + "\n"), 0);
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("A leitura dos produtos com código de barras (descrições) não terminou: "
+                                              "parou depois de 0 produtos"))
+                 && m_output.contains(QStringLiteral("o servidor levou mais de 15 segundos para ler os 20.000 produtos "
+                                                     "seguintes"))
+                 && m_output.contains(QStringLiteral("chave de produtos.PRD_CODIGO")),
+             qPrintable(m_output));
+    QVERIFY2(!m_output.contains(QStringLiteral("Verifique")) && !m_output.contains(QStringLiteral("Tudo certo")),
+             qPrintable(m_output));
+    QVERIFY2(m_output.contains(QStringLiteral("Aviso: a conexão entra como"))
+                 && m_output.contains(QStringLiteral("Tempo: uma ida e volta")),
              qPrintable(m_output));
 }
 
