@@ -55,6 +55,7 @@ private slots:
     void check();
     void storedPasswordOutsideWin1252IsNeverPrinted();
     void noPasswordStored();
+    void aStoppedServerInPortuguese();
     void deploymentFaults_data();
     void deploymentFaults();
     void descriptionsTheConnectionCannotCarry();
@@ -219,6 +220,21 @@ void TestConfigCheck::noPasswordStored()
     QVERIFY2(m_output.contains(QStringLiteral("Aviso: Não há senha guardada para %1; a conexão vai sem senha.").arg(key)),
              qPrintable(m_output));
     QVERIFY2(m_output.contains(QStringLiteral("Não há senha guardada para %1, e o servidor recusou a conexão sem senha").arg(key)),
+             qPrintable(m_output));
+}
+
+// A port where no Firebird listens: check says so in Portuguese first, as
+// the window does, then the client's own text.
+void TestConfigCheck::aStoppedServerInPortuguese()
+{
+    QCOMPARE(runConfig({"set", "--location", "127.0.0.1/1:/dados/LOJA.FDB", "--user", TestServer::user(),
+                        "--password-stdin"},
+                       TestServer::password().toUtf8() + "\n"),
+             0);
+    QCOMPARE(runConfig({"check"}), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("Não foi possível conectar a 127.0.0.1/1:/dados/LOJA.FDB: O servidor do "
+                                              "banco de dados não atendeu: o serviço do Firebird pode estar parado."))
+                 && m_output.contains(QStringLiteral("Unable to complete network request")),
              qPrintable(m_output));
 }
 
