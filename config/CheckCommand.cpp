@@ -12,7 +12,6 @@
 #include "db/settings/ConnectionSettings.h"
 #include "shelf/ClerkMessage.h"
 
-#include <QDir>
 #include <QLocale>
 
 #ifdef Q_OS_WIN
@@ -44,13 +43,6 @@ CatalogueProgress catalogueProgress()
         err() << "\rLendo os produtos com código de barras: " << portuguese.toString(read) << " lidos, "
               << portuguese.toString(seconds, 'f', 0) << " s ";
     };
-}
-
-QString sourceOf(const QString& from)
-{
-    if (from == ConnectionSettings::kPolicySource)
-        return QStringLiteral("pela política de grupo, %1").arg(from);
-    return QStringLiteral("de %1").arg(QDir::toNativeSeparators(from));
 }
 
 QString configurationLine(const ConnectionSettings& settings)

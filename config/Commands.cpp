@@ -7,6 +7,13 @@
 
 QString iniPath() { return QDir::toNativeSeparators(ConnectionSettings::iniPath()); }
 
+QString sourceOf(const QString& from)
+{
+    if (from == ConnectionSettings::kPolicySource)
+        return QStringLiteral("pela política de grupo, %1").arg(from);
+    return QStringLiteral("de %1").arg(QDir::toNativeSeparators(from));
+}
+
 int refuse(const QString& why)
 {
     err() << "gondola-config: " << why << " Nada foi alterado.\n";

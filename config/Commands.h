@@ -18,4 +18,7 @@ int forgetCommand();
 // What the commands share: the settings file as the platform writes paths
 // (C:\Users\... on Windows), and a refusal that changed nothing.
 QString iniPath();
+// Where a value came from, as show and check say it: "de FILE", or "pela
+// política de grupo, KEY".
+QString sourceOf(const QString& from);
 int refuse(const QString& why);

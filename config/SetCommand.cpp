@@ -26,13 +26,6 @@ const char* nameOf(Field field)
     return field == ConnectionSettings::Location ? "o local" : field == ConnectionSettings::User ? "o usuário" : "a função";
 }
 
-QString valueOf(const ConnectionSettings& settings, Field field)
-{
-    return field == ConnectionSettings::Location ? settings.location
-           : field == ConnectionSettings::User   ? settings.user
-                                                 : settings.role;
-}
-
 bool complete(const ConnectionSettings& settings)
 {
     return !settings.location.isEmpty() && !settings.user.isEmpty() && settings.problem(ConnectionSettings::Location).isEmpty()
@@ -68,7 +61,7 @@ void sayWhatCounts(const ConnectionSettings& after, const IniFile& written, Fiel
                    bool unset)
 {
     const QString& from = after.from(field);
-    const QString now = valueOf(after, field);
+    const QString now = after.value(field);
     if (unset) {
         if (now.isEmpty())
             out() << "Nenhum arquivo define mais " << nameOf(field) << ".\n";

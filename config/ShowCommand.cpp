@@ -21,9 +21,7 @@ int showCommand()
         }
         if (value.isEmpty())
             return unset;
-        if (from == ConnectionSettings::kPolicySource)
-            return value + QStringLiteral(" (pela política de grupo, %1)").arg(from);
-        return from == own ? value : value + QStringLiteral(" (de %1)").arg(QDir::toNativeSeparators(from));
+        return from == own ? value : value + QStringLiteral(" (%1)").arg(sourceOf(from));
     };
     out() << "arquivo: " << iniPath() << '\n'
           << "arquivo para todos os usuários: "

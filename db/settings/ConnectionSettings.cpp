@@ -130,10 +130,9 @@ QString ConnectionSettings::keyOf(Field field)
     return {};
 }
 
-const QString& ConnectionSettings::from(Field field) const
-{
-    return field == Location ? locationFrom : field == User ? userFrom : roleFrom;
-}
+const QString& ConnectionSettings::value(Field field) const { return valueIn(*this, field); }
+
+const QString& ConnectionSettings::from(Field field) const { return fromIn(*this, field); }
 
 ConnectionSettings ConnectionSettings::load() { return loadWith(SettingsScope::User, file(SettingsScope::User)); }
 
@@ -148,8 +147,8 @@ ConnectionSettings ConnectionSettings::loadWith(SettingsScope scope, const IniFi
         layers.push_back(fileLayer(scope == SettingsScope::AllUsers && i == 0 ? replacing : IniFile::read(machine[i])));
     ConnectionSettings settings;
     for (const Field field : kFields) {
-        QString& value = field == Location ? settings.location : field == User ? settings.user : settings.role;
-        QString& from = field == Location ? settings.locationFrom : field == User ? settings.userFrom : settings.roleFrom;
+        QString& value = valueIn(settings, field);
+        QString& from = fromIn(settings, field);
         for (const Layer& layer : layers) {
             if (const auto found = layer.constFind(field); found != layer.cend()) {
                 value = found->text;
@@ -188,8 +187,7 @@ void ConnectionSettings::save(SettingsScope scope, int fields) const
     for (const Field field : kFields) {
         if (!(fields & field))
             continue;
-        const QString& value = field == Location ? location : field == User ? user : role;
-        if (const QString why = put(ini, field, value); !why.isEmpty())
+        if (const QString why = put(ini, field, value(field)); !why.isEmpty())
             throw DatabaseError(QStringLiteral("Não foi possível gravar %1 em %2: %3.")
                                     .arg(keyOf(field), QDir::toNativeSeparators(ini.path()), why));
     }

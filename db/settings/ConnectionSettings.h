@@ -64,6 +64,8 @@ public:
 
     // Why FIELD could not be read; empty when it was, or nothing sets it.
     QString problem(Field field) const { return m_problems.value(field); }
+    // FIELD's value, and the file (or kPolicySource) it came from.
+    const QString& value(Field field) const;
     const QString& from(Field field) const;
 
     QString passwordKey() const { return user + QLatin1Char('@') + location; }
@@ -91,5 +93,13 @@ public:
     void requireComplete() const;
 
 private:
+    template <class Settings> static auto& valueIn(Settings& s, Field field)
+    {
+        return field == Location ? s.location : field == User ? s.user : s.role;
+    }
+    template <class Settings> static auto& fromIn(Settings& s, Field field)
+    {
+        return field == Location ? s.locationFrom : field == User ? s.userFrom : s.roleFrom;
+    }
     QHash<int, QString> m_problems;
 };

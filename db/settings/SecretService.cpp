@@ -30,7 +30,7 @@ const QString kService = QStringLiteral("org.freedesktop.secrets");
 const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
 const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
-// The default collection under the name the Secret Service spec gives it.
+// The default collection under its well-known alias, as the Secret Service names it.
 const QString kDefaultAliasPath = QStringLiteral("/org/freedesktop/secrets/aliases/default");
 
 QDBusMessage method(const QString& path, const QString& interface, const QString& name, const QVariantList& args = {})
@@ -288,7 +288,7 @@ Unlock unlockDefaultCollection(int silentMs, int promptCapMs, OwnerWatch& watch)
     LockMemory& memory = lockMemory();
     if (memory.knownOpen())
         return Unlock::Open;
-    // The spec's alias path answers in one call; a service without it
+    // The alias path answers in one call; a service without it
     // (or with no default collection there) is asked the long way.
     const quint64 changes = memory.changes();
     const Call byAlias = lockedProperty(kDefaultAliasPath, silentMs, &watch);
