@@ -80,6 +80,7 @@ private slots:
     void credentialStoreNotRunning();
     void credentialStoreThatNeverAnswers_data();
     void credentialStoreThatNeverAnswers();
+    void aSilentReadHoldsNoLaterRead();
     void lockedStoreIsReportedAsLocked();
     void storeRestartedUnderARunningProgram();
     void passwordLivesInTheCredentialManager();
@@ -684,6 +685,55 @@ void TestSettings::credentialStoreThatNeverAnswers()
     QCOMPARE(show.exitCode(), 1);
     QVERIFY2(output.contains(QStringLiteral("não respondeu em 10 segundos")), qPrintable(output));
     QVERIFY2(elapsed >= 9000 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+#endif
+}
+
+// The store took a read and never answered it: the next read is asked of
+// the store at once, not queued behind the first one.
+void TestSettings::aSilentReadHoldsNoLaterRead()
+{
+#if !defined(GONDOLA_FAKE_SECRETS_BIN) || !defined(GONDOLA_READ_TWICE_BIN)
+    QSKIP(kNoSecretService);
+#else
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(bus.waitForReadyRead(10000));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+    QProcess service;
+    service.setProcessEnvironment(env);
+    service.start(QStringLiteral(GONDOLA_FAKE_SECRETS_BIN), {"--unlocked"});
+    QVERIFY(service.waitForReadyRead(10000));
+    QCOMPARE(service.readLine().trimmed(), QByteArray("ready"));
+    QProcess reader;
+    reader.setProcessEnvironment(env);
+    auto stop = qScopeGuard([&] {
+        for (QProcess* process : {&reader, &service, &bus}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    });
+    reader.start(QStringLiteral(GONDOLA_READ_TWICE_BIN));
+    // The calls to the store after the Locked question, which it answers:
+    // the secret's own, made by the credential library.
+    const auto secretCalls = [&service] {
+        service.waitForReadyRead(1000);
+        QStringList calls;
+        for (const QByteArray& line : service.readAll().split('\n'))
+            if (line.startsWith("call ") && !line.endsWith(".Get"))
+                calls << QString::fromUtf8(line);
+        return calls;
+    };
+    QVERIFY(reader.waitForReadyRead(15000));
+    const QString first = QString::fromUtf8(reader.readLine());
+    QVERIFY2(first.startsWith(QStringLiteral("read 1: ")) && first.contains(QStringLiteral("não respondeu")),
+             qPrintable(first));
+    QVERIFY2(!secretCalls().isEmpty(), "the first read never reached the store");
+    reader.write("\n");
+    QVERIFY(reader.waitForReadyRead(15000));
+    const QString second = QString::fromUtf8(reader.readLine());
+    QVERIFY2(second.startsWith(QStringLiteral("read 2: ")), qPrintable(second));
+    QVERIFY2(!secretCalls().isEmpty(), "the second read waited behind the first and never reached the store");
 #endif
 }
 

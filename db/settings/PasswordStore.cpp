@@ -65,6 +65,18 @@ void unlockFirst(int timeoutMs, SecretService::OwnerWatch& store)
     storeSilent(timeoutMs);
 }
 
+// QtKeychain runs one job at a time, each after the last one finished: a
+// job the store never answers would hold every later read until the bus
+// gives up on it (25 s), and each of them would time out in turn. The job
+// we stopped waiting for is told finished to QtKeychain's queue (its own
+// signal, which the queue waits for), and is left to finish, or not, on its
+// own: it still deletes itself once the store answers.
+void letTheNextJobRun(QKeychain::Job* job, const QMetaObject::Connection& handler)
+{
+    QObject::disconnect(handler);
+    emit job->finished(job);
+}
+
 // Runs a job to its end, to the time-out, or until the store leaves the
 // bus. The job deletes itself once it finishes, even after we stopped
 // waiting for it.
@@ -84,7 +96,7 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     }
     auto outcome = std::make_shared<Outcome>();
     QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [outcome, &loop](QKeychain::Job* done) {
+    const auto onFinished = [outcome, &loop](QKeychain::Job* done) {
         outcome->finished = true;
         outcome->error = done->error();
         outcome->errorText = done->errorString();
@@ -96,7 +108,8 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
             wipeSecret(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
         }
         loop.quit();
-    });
+    };
+    const QMetaObject::Connection handler = QObject::connect(job, &QKeychain::Job::finished, &loop, onFinished);
     store.setLoop(&loop);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     job->start();
@@ -104,6 +117,8 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     // meanwhile itself, and a request to close it (which Qt counts as user
     // input) must reach it and end this wait.
     loop.exec();
+    if (!outcome->finished)
+        letTheNextJobRun(job, handler);
     if (!outcome->finished && store.programEnding())
         throw programEnding();
     if (!outcome->finished && store.gone())
