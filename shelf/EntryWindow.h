@@ -9,7 +9,12 @@ public:
     virtual ~EntryWindow() = default;
 
     // A modal box with an OK button; returns once the operator dismissed it.
+    // A notice reports and changes nothing: a clerk already scanning the
+    // next product may pass it over (its text then goes to the log area).
     virtual void showMessage(const QString& text) = 0;
+    // That an operation failed: it is always shown and answered, whatever
+    // the clerk typed meanwhile.
+    virtual void showFailure(const QString& text) { showMessage(text); }
 
     virtual QString barcodeText() const = 0;
     virtual void setBarcodeText(const QString& text) = 0;

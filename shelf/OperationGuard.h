@@ -32,6 +32,6 @@ void runGuarded(const QString& operation, EntryWindow& window, ShelfComponents& 
     }
     c.IBDatabase1.Close();
     logFailure(operation, c.IBDatabase1.DatabaseName(), c.locationFrom, message);
-    window.showMessage(QStringLiteral("Erro :") + message);
+    window.showFailure(QStringLiteral("Erro :") + message);
     window.focusBarcode();
 }

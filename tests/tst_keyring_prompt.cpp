@@ -25,6 +25,7 @@ class RecordingForm : public TForm1 {
 public:
     QStringList messages;
     void showMessage(const QString& text) override { messages << text; }
+    void showFailure(const QString& text) override { showMessage(text); }
 };
 
 class TestKeyringPrompt : public QObject {

@@ -25,6 +25,7 @@ public:
         messages << text;
         cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
     }
+    void showFailure(const QString& text) override { showMessage(text); }
 };
 
 class TestScanner : public QObject {

@@ -28,6 +28,7 @@ class RecordingForm : public TForm1 {
 public:
     QStringList messages;
     void showMessage(const QString& text) override { messages << text; }
+    void showFailure(const QString& text) override { showMessage(text); }
 };
 
 class TestSignals : public QObject {

@@ -17,10 +17,12 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QLineEdit>
+#include <QTextCursor>
 #include <QMessageBox>
 #include <QProcess>
 #include <QToolButton>
@@ -41,12 +43,19 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void scanTypedWhileConfirmarWaits();
+    void failedAdditionIsSeen_data();
+    void failedAdditionIsSeen();
     void scanTypedIntoABox_data();
     void scanTypedIntoABox();
     void scanAfterAClickOnAReadOnlyField_data();
     void scanAfterAClickOnAReadOnlyField();
     void closedWhileConfirmarWaits();
+    void scanAfterAClickOnTheLogArea();
+    void quickClickOnConfirmar();
+    void heldScansWaitForTheWindow_data();
+    void heldScansWaitForTheWindow();
+    void boxKeysAsOnAnyBox_data();
+    void boxKeysAsOnAnyBox();
 
 private:
     // Another station holds the bread uncommitted, under a unique key:
@@ -103,33 +112,53 @@ void TestTypedKeys::cleanup()
     forgetSessionEnding();
 }
 
-void TestTypedKeys::scanTypedWhileConfirmarWaits()
+void TestTypedKeys::failedAdditionIsSeen_data()
 {
+    QTest::addColumn<QStringList>("duringWait");
+    QTest::addColumn<QStringList>("intoBox");
+    QTest::addColumn<QString>("listedAfter");
+    QTest::addColumn<QString>("codeAfter");
+    // Enter on Confirmar, then, while it waits, the next scan and its Enter
+    // on Confirmar, as the clerk goes on without looking: the box still
+    // shows, and the scan runs once it is answered.
+    QTest::newRow("next scan typed during the wait")
+        << QStringList{kEnter, QStringLiteral("sleep 0.5"), scan(kApple), kEnter, kEnter} << QStringList{kEnter}
+        << QStringLiteral("102") << QString();
+    // A scan typed into the box does not close it: it waits behind it, and
+    // is looked up once the clerk answers it.
+    QTest::newRow("next scan typed into the box")
+        << QStringList{kEnter} << QStringList{scan(kApple), kEnter, QStringLiteral("sleep 0.5"), kEnter} << QString()
+        << QStringLiteral("102");
+}
+
+void TestTypedKeys::failedAdditionIsSeen()
+{
+    QFETCH(QStringList, duringWait);
+    QFETCH(QStringList, intoBox);
+    QFETCH(QString, listedAfter);
+    QFETCH(QString, codeAfter);
     const std::unique_ptr<TestConnection> other = breadHeldByAnotherStation();
 
     type({scan(kBread), kEnter});
     QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
     QCOMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
-    // Had a box shown once the wait ended, Enter would answer it after a
-    // while.
-    BoxWatch boxes({kEnter}, 500);
-    // Enter on Confirmar, then, while it waits, the next scan and its Enter
-    // on Confirmar, as the clerk goes on without looking.
-    typeLater({kEnter, QStringLiteral("sleep 0.5"), scan(kApple), kEnter, kEnter});
-    // The clerk scanned past the box the wait ended in, before it could
-    // show: it does not, its text stays in the log, and the held scan runs,
-    // the apple looked up and confirmed with its own Enter.
-    QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("102"), 30000);
-    QTRY_COMPARE(m_form->codeText(), QString());
-    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
-    QCOMPARE(m_form->barcodeText(), kApple);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
-    const QStringList log = m_form->sMemo1->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(log.size(), 3);
-    QVERIFY2(log.at(0).startsWith(QStringLiteral("Erro :")) && log.at(0).endsWith(QStringLiteral(": ") + kBread),
-             qPrintable(log.at(0)));
-    QCOMPARE(log.mid(1), QStringList({QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg"),
-                                      QStringLiteral("       Código Interno: 102 - Preço:4")}));
+    BoxWatch boxes(intoBox, 500);
+    typeLater(duringWait);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+    QVERIFY2(boxes.texts.at(0).startsWith(QStringLiteral("Erro :")), qPrintable(boxes.texts.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!openBox(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->barcodeText(), kApple, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), listedAfter, 10000);
+    QTRY_COMPARE(m_form->codeText(), codeAfter);
+    QTRY_COMPARE(QApplication::focusWidget(), codeAfter.isEmpty() ? static_cast<QWidget*>(m_form->sEdit1)
+                                                                   : static_cast<QWidget*>(m_form->sBitBtn1));
+    QCOMPARE(boxes.texts.size(), 1);
+    // The box was answered, so no line of it: only the apple's own lines.
+    const QString log = m_form->sMemo1->toPlainText();
+    QVERIFY2(!log.contains(QStringLiteral("Erro")), qPrintable(log));
+    QCOMPARE(log, listedAfter.isEmpty() ? QString()
+                                        : QStringLiteral("Item adicionado: 7891000200209 - Maçã Gala kg\n"
+                                                         "       Código Interno: 102 - Preço:4"));
 }
 
 // The clerk closes the window (the title bar's button, through the window
@@ -221,6 +250,136 @@ void TestTypedKeys::scanAfterAClickOnAReadOnlyField()
     QTRY_COMPARE(listed(), QStringLiteral("102"));
     QVERIFY(!openBox());
     QCOMPARE(boxes.texts, QStringList());
+}
+
+// A click inside a logged line, then a scan: it is the next barcode, and
+// the line stays as it was; a person's note still goes where it is typed.
+void TestTypedKeys::scanAfterAClickOnTheLogArea()
+{
+    BoxWatch boxes;
+    type({scan(kBread), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
+    type({kEnter});
+    QTRY_COMPARE(listed(), QStringLiteral("101"));
+    TsMemo* log = m_form->sMemo1;
+    const QString logged = log->toPlainText();
+    const auto clickAt = [log](int position) {
+        QTextCursor cursor(log->document());
+        cursor.setPosition(position);
+        const QPoint at = log->viewport()->mapToGlobal(log->cursorRect(cursor).center());
+        return QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y());
+    };
+    type({clickAt(20)});
+    QTRY_COMPARE(QApplication::focusWidget(), log);
+    type({scan(kApple), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("102"));
+    QCOMPARE(m_form->barcodeText(), kApple);
+    QCOMPARE(log->toPlainText(), logged);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
+    type({kEnter});
+    QTRY_COMPARE(listed(), QStringLiteral("101,102"));
+
+    const QString beforeNote = log->toPlainText();
+    type({clickAt(int(beforeNote.size()))});
+    QTRY_COMPARE(QApplication::focusWidget(), log);
+    QTRY_COMPARE(log->textCursor().position(), beforeNote.size());
+    type({QStringLiteral("type --delay 40 ' faltam 2'")});
+    QTRY_COMPARE(log->toPlainText(), beforeNote + QStringLiteral(" faltam 2"));
+    QCOMPARE(boxes.texts, QStringList());
+}
+
+// A barcode typed by hand, then a click on Confirmar as quick as a mouse
+// gives it: the press starts the lookup, the release comes while it waits,
+// and the click adds the product that lookup showed.
+void TestTypedKeys::quickClickOnConfirmar()
+{
+    BoxWatch boxes;
+    type({QStringLiteral("type --delay 60 ") + kBread});
+    QTRY_COMPARE(m_form->barcodeText(), kBread);
+    type({clickOn(m_form->sBitBtn1)});
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("101"), 15000);
+    QTRY_COMPARE(m_form->codeText(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+    QVERIFY(!m_form->sBitBtn1->isDown());
+    QCOMPARE(m_form->sMemo1->toPlainText().count(QStringLiteral("Item adicionado: ") + kBread), 1);
+    QCOMPARE(boxes.texts, QStringList());
+}
+
+void TestTypedKeys::heldScansWaitForTheWindow_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("minimised") << true;
+    QTest::newRow("another window keeps the focus") << false;
+}
+
+// The clerk scans on while Confirmar waits on a row another station holds,
+// and the window leaves the screen or the keyboard for 5 s: the box of the
+// failed addition shows once the window is back, and the scan typed before
+// it went then runs, looked up and confirmed, as if it had stayed.
+void TestTypedKeys::heldScansWaitForTheWindow()
+{
+    QFETCH(bool, minimise);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Outro programa"));
+    other.resize(300, 120);
+    if (!minimise) {
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    const std::unique_ptr<TestConnection> held = breadHeldByAnotherStation();
+    type({scan(kBread), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
+    BoxWatch boxes({kEnter}, 500);
+    const QString window = QString::number(m_form->winId());
+    const QString leave = minimise ? QStringLiteral("windowminimize ") + window
+                                   : QStringLiteral("windowactivate ") + QString::number(other.winId());
+    typeLater({kEnter, QStringLiteral("sleep 0.2"), scan(kApple), kEnter, kEnter, leave, QStringLiteral("sleep 5"),
+               QStringLiteral("windowactivate ") + window});
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("102"), 60000);
+    QTRY_COMPARE(m_form->codeText(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.at(0).startsWith(QStringLiteral("Erro :")), qPrintable(boxes.texts.at(0)));
+}
+
+void TestTypedKeys::boxKeysAsOnAnyBox_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("copied");
+    // The window manager's Alt+F4 closes the box, not the program.
+    QTest::newRow("Alt+F4") << QStringList{QStringLiteral("key alt+F4")} << false;
+    // Ctrl+C copies the box as Windows copies its own, and leaves it open.
+    QTest::newRow("Ctrl+C, then Enter")
+        << QStringList{QStringLiteral("key ctrl+c"), QStringLiteral("sleep 0.3"), kEnter} << true;
+}
+
+void TestTypedKeys::boxKeysAsOnAnyBox()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, copied);
+    QGuiApplication::clipboard()->clear();
+    BoxWatch boxes(keys);
+    type({scan(QStringLiteral("1234")), kEnter});
+    QTRY_COMPARE(boxes.texts, QStringList{QStringLiteral("Produto não encontrado")});
+    QTRY_VERIFY_WITH_TIMEOUT(!openBox(), 10000);
+    // Long enough for a close of the window to have come through.
+    QTest::qWait(500);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("Produto não encontrado")});
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
+    QCOMPARE(m_form->sMemo1->toPlainText(), QString());
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    if (copied)
+        QCOMPARE(clipboard, QStringLiteral("---------------------------\nEtiquetas de Gôndola\n"
+                                           "---------------------------\nProduto não encontrado\n"
+                                           "---------------------------\nOK   \n---------------------------\n"));
+    else
+        QCOMPARE(clipboard, QString());
+    // The window goes on: the next scan is looked up.
+    type({scan(kBread), kEnter});
+    QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
 }
 
 QTEST_MAIN(TestTypedKeys)

@@ -30,6 +30,7 @@ public:
     int clicks = 0;
     QStringList messages;
     void showMessage(const QString& text) override { messages << text; }
+    void showFailure(const QString& text) override { showMessage(text); }
 };
 
 class TestWindow : public QObject {

@@ -1,36 +1,26 @@
 #include "ui/ScanKeyboard.h"
 
-#include "db/net/WaitPolicy.h"
 #include "shelf/EntryWindow.h"
 #include "ui/BusyCursor.h"
 #include "ui/CloseOnSignal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
-
 namespace {
-
-bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
-
-// A printable character, as a scanner or a person types a barcode. Space
-// is left to the button, which it presses.
-bool startsNewScan(const QKeyEvent* key)
-{
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')
-           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
 
 // A box as wide as its title needs in a title bar: the window manager's
 // font is often bold and larger than ours, and the bar also holds an icon
@@ -42,18 +32,41 @@ int titleBarWidth(const QString& title)
     return QFontMetrics(font).horizontalAdvance(title) * 5 / 4 + 160;
 }
 
-} // namespace
+ScanKeys::Key keyOf(const QKeyEvent* event) { return {event->key(), event->modifiers(), event->text(), false}; }
 
-class ScanKeyboard::Hold {
+ScanKeys::KeyEvent kindOf(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return ScanKeys::KeyEvent::Press;
+    case QEvent::ShortcutOverride:
+        return ScanKeys::KeyEvent::ShortcutOverride;
+    default:
+        return ScanKeys::KeyEvent::Release;
+    }
+}
+
+bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// Until it ends, however it ends.
+class Operation {
 public:
-    explicit Hold(ScanKeyboard& keyboard) : m_keyboard(keyboard) { ++m_keyboard.m_holds; }
-    ~Hold() { --m_keyboard.m_holds; }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
+    explicit Operation(ScanKeys& model) : m_model(model), m_began(model.operationBegins()) {}
+    ~Operation()
+    {
+        if (m_began)
+            m_model.operationEnds();
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+    bool began() const { return m_began; }
 
 private:
-    ScanKeyboard& m_keyboard;
+    ScanKeys& m_model;
+    bool m_began;
 };
+
+} // namespace
 
 ScanKeyboard::ScanKeyboard(EntryWindow& entry, const Controls& controls, std::function<void(QObject*, QChar&)> keyPress)
     : QObject(controls.window), m_entry(entry), m_controls(controls), m_keyPress(std::move(keyPress))
@@ -66,8 +79,9 @@ void ScanKeyboard::runOperation(const std::function<void()>& operation)
     if (ending())
         return;
     {
-        QScopedValueRollback<int> running(m_operations, m_operations + 1);
-        Hold hold(*this);
+        Operation running(m_model);
+        if (!running.began())
+            return;
         BusyCursor busy;
         operation();
     }
@@ -75,19 +89,30 @@ void ScanKeyboard::runOperation(const std::function<void()>& operation)
     replayHeldKeys();
 }
 
-void ScanKeyboard::windowClosing()
+bool ScanKeyboard::closeRequested(bool fromWindowSystem)
 {
-    m_windowClosing = true;
+    if (fromWindowSystem && m_boxClosedByAltF4.isValid() && m_boxClosedByAltF4.elapsed() < 1000) {
+        m_boxClosedByAltF4.invalidate();
+        return true;
+    }
+    if (m_model.closeRequested(fromWindowSystem) == ScanKeys::CloseAction::DismissBox) {
+        if (m_box)
+            m_box->reject();
+        return true;
+    }
     // Closed while an operation waits (on the keyring, the window manager,
     // or, once its call returns, the server): the wait ends as at the
     // session's end, and no box of it opens over a window being closed.
     if (operating())
         endSession();
+    if (m_box)
+        m_box->reject();
+    return false;
 }
 
-bool ScanKeyboard::ending() const { return m_windowClosing || sessionEnding(); }
+bool ScanKeyboard::ending() const { return m_model.phase() == ScanKeys::Phase::Ending || sessionEnding(); }
 
-void ScanKeyboard::showMessage(const QString& title, const QString& text)
+void ScanKeyboard::showMessage(const QString& title, const QString& text, ScanKeys::BoxKind kind)
 {
     // Keys typed before the box shows belong to the window, never to the
     // box. A close asked for while the server was waited on is taken here
@@ -96,8 +121,20 @@ void ScanKeyboard::showMessage(const QString& title, const QString& text)
     // The program is ending: nobody is left to answer a box.
     if (ending())
         return;
-    if (passOverBox()) {
+    switch (m_model.boxOpening(kind)) {
+    case ScanKeys::BoxDecision::None:
+        return;
+    case ScanKeys::BoxDecision::PassOver:
         logBoxScannedPast(text);
+        return;
+    case ScanKeys::BoxDecision::Show:
+        break;
+    }
+    // A box over a window that is not on the screen is seen by nobody: it
+    // waits for the window, the keys typed meanwhile held before it.
+    waitUntilBack();
+    if (ending()) {
+        m_model.boxClosed();
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, m_controls.window);
@@ -111,22 +148,28 @@ void ScanKeyboard::showMessage(const QString& title, const QString& text)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(titleBarWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
-    ++m_boxesShown;
-    watchBox(&box);
+    m_box = &box;
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     QEventLoop answered;
     connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
     box.show();
-    answered.exec();
+    // What the window system had queued when the box went up was typed
+    // before anyone could see it: it waits behind the box and answers
+    // nothing.
+    collectTyped();
+    if (!m_model.boxVisible())
+        box.reject();
+    if (box.isVisible())
+        answered.exec();
     QApplication::restoreOverrideCursor();
-    watchBox(nullptr);
-    if (m_boxClosedByScan)
+    m_box = nullptr;
+    if (m_model.boxClosed())
         logBoxScannedPast(text);
     // A window system that gave the box the keyboard all the same must
-    // give it back, or the next scan would type into a window whose focus
-    // changes start no lookup.
-    m_controls.window->activateWindow();
-    if (m_operations == 0)
+    // give it back, or the next scan would type into another window.
+    if (!ending())
+        m_controls.window->activateWindow();
+    if (!operating())
         replayHeldKeys();
 }
 
@@ -143,75 +186,62 @@ void ScanKeyboard::collectTyped()
     QGuiApplication::sync();
 }
 
-void ScanKeyboard::watchBox(QMessageBox* box)
+void ScanKeyboard::copyBox() const
 {
-    if (box) {
-        m_box = box;
-        m_boxClosedByScan = false;
-        m_keysBeforeBox = m_keys.size();
-        return;
-    }
-    m_box = nullptr;
-    const auto endsAScan = [](const Key& key) {
-        return !key.printable && (key.key == Qt::Key_Return || key.key == Qt::Key_Enter || key.key == Qt::Key_Tab);
-    };
-    while (m_keysBeforeBox > 0 && !m_keys.empty() && endsAScan(m_keys.front())) {
-        m_keys.pop_front();
-        --m_keysBeforeBox;
-    }
-    m_keysBeforeBox = 0;
-}
-
-bool ScanKeyboard::passOverBox()
-{
-    const bool scanWaiting = std::any_of(m_keys.begin(), m_keys.end(), [](const Key& key) { return key.printable; });
-    if (!scanWaiting)
-        return false;
-    m_keysBeforeBox = m_keys.size();
-    watchBox(nullptr);
-    m_boxClosedByScan = true;
-    return true;
+    // As a Windows message box copies itself: what a support desk asks for.
+    const QString rule = QStringLiteral("---------------------------\n");
+    QString copied = rule + m_box->windowTitle() + u'\n' + rule + m_box->text() + u'\n' + rule;
+    for (const QAbstractButton* button : m_box->buttons())
+        copied += button->text().remove(u'&') + QStringLiteral("   ");
+    copied += u'\n' + rule;
+    QGuiApplication::clipboard()->setText(copied);
 }
 
 void ScanKeyboard::replayHeldKeys()
 {
-    // An operation that a replayed key starts ends here too: the keys after
-    // it, and those typed while it waited, go on from the loop below.
-    if (m_replaying || m_keys.empty())
+    // An operation that a replayed key starts ends inside this loop: the
+    // keys after it, and those typed while it waited, go on from here.
+    if (!m_model.replayBegins())
         return;
-    QScopedValueRollback<bool> replaying(m_replaying, true);
-    while (!m_keys.empty() && !ending()) {
-        // The keyring's dialog may have had the keyboard: until the window
-        // has it back, the focus moves of the keys below would start no
-        // lookup, and the next scans would run together.
-        waitUntilActive();
-        const Key held = m_keys.front();
-        m_keys.pop_front();
-        if (held.startsScan) {
-            startScan(held.text);
+    while (!ending()) {
+        waitUntilBack();
+        const std::optional<ScanKeys::Key> held = m_model.nextHeld();
+        if (!held)
+            break;
+        if (held->startsScan) {
+            startScan(held->text);
             continue;
         }
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != m_controls.window)
+        // The window's own focus: the window system tells a window that is
+        // not active nothing of it.
+        QWidget* target = m_controls.window->focusWidget();
+        if (!target)
             target = m_controls.barcode;
-        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, held.key, held.modifiers, held.text);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
+        QKeyEvent press(QEvent::KeyPress, held->code, held->modifiers, held->text);
+        sendOwn(target, press);
+        QKeyEvent release(QEvent::KeyRelease, held->code, held->modifiers, held->text);
+        sendOwn(m_controls.window->focusWidget() ? m_controls.window->focusWidget() : target, release);
     }
+    m_model.replayEnds();
 }
 
-void ScanKeyboard::waitUntilActive()
+void ScanKeyboard::waitUntilBack()
 {
-    // The window manager gives the window back the keyboard a moment after
-    // it is asked to; until then a focus change would start no lookup. Keys
-    // typed meanwhile are held behind the ones about to go.
-    Hold hold(*this);
-    QElapsedTimer waited;
-    waited.start();
+    // Minimised or behind another program's window, the window takes
+    // nothing, and a box would open where nobody sees it: the keys and the
+    // box wait, held, until it is back. A window never shown waits for nothing.
     QWidget* window = m_controls.window;
-    while (window->isVisible() && !window->isActiveWindow() && waited.elapsed() < kWindowActivationMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto back = [&] { return !window->isVisible() || (!window->isMinimized() && window->isActiveWindow()); };
+    if (back() || ending())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (back() || ending())
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
 }
 
 void ScanKeyboard::takeKeyboardBack()
@@ -219,8 +249,16 @@ void ScanKeyboard::takeKeyboardBack()
     // The desktop's keyring dialog may have taken the keyboard during the
     // operation; the next scan must come here, not into that dialog.
     QWidget* window = m_controls.window;
-    if (window->isVisible() && !window->isActiveWindow())
+    if (window->isVisible() && !window->isMinimized() && !window->isActiveWindow())
         window->activateWindow();
+}
+
+void ScanKeyboard::sendOwn(QWidget* target, QKeyEvent& key)
+{
+    const QEvent* outer = m_ownEvent;
+    m_ownEvent = &key;
+    QApplication::sendEvent(target, &key);
+    m_ownEvent = outer;
 }
 
 void ScanKeyboard::startScan(const QString& text)
@@ -228,48 +266,20 @@ void ScanKeyboard::startScan(const QString& text)
     QLineEdit* barcode = m_controls.barcode;
     barcode->setFocus(Qt::OtherFocusReason);
     barcode->clear();
-    QChar typed = text.at(0);
-    m_keyPress(barcode, typed);
-    if (!typed.isNull())
-        barcode->insert(QString(typed));
+    for (QChar typed : text) {
+        m_keyPress(barcode, typed);
+        if (!typed.isNull())
+            barcode->insert(QString(typed));
+    }
 }
 
-void ScanKeyboard::keep(const QKeyEvent* key, bool startsScan)
+void ScanKeyboard::removeLogRun(const QString& run)
 {
-    m_keys.push_back({key->key(), key->modifiers(), key->text(), startsScan, startsNewScan(key)});
-}
-
-bool ScanKeyboard::filterBoxKey(const QKeyEvent* key, bool intoWindow)
-{
-    if (key->type() == QEvent::KeyPress && (m_boxClosedByScan || startsNewScan(key))) {
-        // No scan had begun when the box showed (passOverBox): the first
-        // printable key after it starts one.
-        keep(key, !m_boxClosedByScan);
-        if (!m_boxClosedByScan) {
-            m_boxClosedByScan = true;
-            m_box->reject();
-        }
-        return true;
-    }
-    if (!intoWindow || m_boxClosedByScan || key->type() != QEvent::KeyPress)
-        return intoWindow || m_boxClosedByScan;
-    // The keys a box answers to, as if it had the keyboard.
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (QPushButton* answer = m_box->defaultButton())
-            answer->click();
-        else
-            m_box->accept();
-        break;
-    case Qt::Key_Escape:
-        m_box->reject();
-        break;
-    default:
-        break;
-    }
-    return true;
+    QTextCursor typed(m_controls.log->document());
+    typed.setPosition(m_logRunStart);
+    typed.setPosition(m_logRunStart + int(run.size()), QTextCursor::KeepAnchor);
+    if (typed.selectedText() == run)
+        typed.removeSelectedText();
 }
 
 bool ScanKeyboard::eventFilter(QObject* watched, QEvent* event)
@@ -277,13 +287,15 @@ bool ScanKeyboard::eventFilter(QObject* watched, QEvent* event)
     // Seen for every object of the program, before the object's own
     // filters: first what is held or answers a box, then the window's
     // preview of what its controls are typed.
-    if (holdOrAnswer(watched, event))
+    if (event != m_ownEvent && holdOrAnswer(watched, event))
         return true;
     // The preview wants only these; every other event of the program goes
     // on at once.
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress)
         return false;
+    if (watched == m_controls.log->viewport() && type == QEvent::MouseButtonPress)
+        m_model.logEntered();
     if (!watched->isWidgetType() || !m_controls.previewed.contains(static_cast<QWidget*>(watched)))
         return false;
     return preview(watched, event);
@@ -295,43 +307,81 @@ bool ScanKeyboard::holdOrAnswer(QObject* watched, QEvent* event)
     const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
     const bool mouseButton = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
                              || type == QEvent::MouseButtonDblClick;
-    if (!keyEvent && !mouseButton)
+    if (mouseButton)
+        return filterMouse(watched, event);
+    if (!keyEvent || !watched->isWidgetType())
         return false;
-    QWidget* const ownWindow = m_controls.window;
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    // The box's own keys, if a window system gave it the keyboard after
+    // all, are the window's.
+    if (window != m_controls.window && (!m_box || window != m_box))
+        return false;
+    const ScanKeys::KeyAction action = m_model.key(kindOf(event), keyOf(static_cast<QKeyEvent*>(event)));
+    if (action == ScanKeys::KeyAction::Deliver)
+        return false;
+    if (action == ScanKeys::KeyAction::DismissBox && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4)
+        m_boxClosedByAltF4.start();
+    return answerBox(action);
+}
+
+bool ScanKeyboard::answerBox(ScanKeys::KeyAction action)
+{
+    if (!m_box)
+        return true;
+    switch (action) {
+    case ScanKeys::KeyAction::AnswerBox:
+        if (QPushButton* answer = m_box->defaultButton())
+            answer->click();
+        else
+            m_box->accept();
+        break;
+    case ScanKeys::KeyAction::DismissBox:
+    case ScanKeys::KeyAction::CloseBoxForScan:
+        m_box->reject();
+        break;
+    case ScanKeys::KeyAction::CopyBox:
+        copyBox();
+        break;
+    case ScanKeys::KeyAction::Deliver:
+    case ScanKeys::KeyAction::Hold:
+    case ScanKeys::KeyAction::Drop:
+        break;
+    }
+    return true;
+}
+
+bool ScanKeyboard::filterMouse(QObject* watched, QEvent* event)
+{
+    QWidget* const window = m_controls.window;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     // Clicks answer the box; the window takes none while the box shows or
     // an operation waits. They are dropped before the window gives them
     // to a control, which would take the focus first and start a lookup.
     if (watched->isWindowType())
-        return mouseButton && watched == ownWindow->windowHandle() && (m_box || m_holds > 0);
-    if (!watched->isWidgetType())
+        return watched == static_cast<QObject*>(window->windowHandle())
+               && m_model.windowMouse(release, m_controls.confirm->geometry().contains(at));
+    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window)
         return false;
-    const QWidget* window = static_cast<QWidget*>(watched)->window();
-    // A box answered a moment ago may still be watched: what comes after
-    // its answer is held as any key during an operation.
-    if (m_box && (m_box->isVisible() || m_boxClosedByScan) && (window == m_box || window == ownWindow)) {
-        if (keyEvent)
-            return filterBoxKey(static_cast<QKeyEvent*>(event), window == ownWindow);
-        return window == ownWindow;
-    }
-    if (m_holds == 0 || window != ownWindow)
-        return false;
-    if (type == QEvent::KeyPress)
-        keep(static_cast<QKeyEvent*>(event), false);
-    return true;
+    return m_model.windowMouse(release, watched == m_controls.confirm && m_controls.confirm->rect().contains(at));
 }
 
 bool ScanKeyboard::preview(QObject* watched, QEvent* event)
 {
     if (watched == m_controls.confirm
         && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
-        return filterConfirmMouse(event);
+        return filterConfirm(event);
+    if (watched == m_controls.log && event->type() == QEvent::FocusIn)
+        m_model.logEntered();
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_controls.log && previewLog(key))
+        return true;
     // The focused button takes Enter as a press before any character exists.
     if (watched == m_controls.confirm && isEnter(key))
         return false;
-    if (watched != m_controls.barcode && watched != m_controls.log && startsNewScan(key)) {
+    if (watched != m_controls.barcode && watched != m_controls.log && keyOf(key).printable()) {
         // Characters typed on Confirmar are the next scan, which the button
         // would drop, and whose Enter would confirm the product shown; in a
         // read-only field they would vanish, and its Enter would go on with
@@ -346,18 +396,42 @@ bool ScanKeyboard::preview(QObject* watched, QEvent* event)
     return typed.isNull();
 }
 
-bool ScanKeyboard::filterConfirmMouse(QEvent* event)
+bool ScanKeyboard::previewLog(const QKeyEvent* key)
 {
-    // A press on Confirmar moves the focus there first, which runs the
-    // lookup; if that opened a box, the operator released the button on the
-    // box. The press that arrives now would leave Confirmar drawn down, and
-    // click it at the next release anywhere over it.
+    QPlainTextEdit* log = m_controls.log;
+    // Typed over a selection, a scan could not be taken back out as it came.
+    if (log->textCursor().hasSelection())
+        m_model.logEdited();
+    if (m_model.logKey(keyOf(key)) == ScanKeys::LogAction::StartScan) {
+        // A scan into the log area: it leaves the logged line as it was, is
+        // the next barcode, and its Enter does what it does there.
+        const QString run = m_model.takeLogRun();
+        removeLogRun(run);
+        startScan(run);
+        QKeyEvent end(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        sendOwn(m_controls.barcode, end);
+        return true;
+    }
+    if (m_model.logRunLength() == 1 && keyOf(key).isDigit())
+        m_logRunStart = log->textCursor().position();
+    return false;
+}
+
+bool ScanKeyboard::filterConfirm(QEvent* event)
+{
     if (event->type() == QEvent::FocusIn) {
-        m_pressMovedFocus = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-        m_boxesAtFocus = m_boxesShown;
+        m_model.confirmFocused(static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason);
         return false;
     }
-    const bool stale = m_pressMovedFocus && m_boxesShown != m_boxesAtFocus;
-    m_pressMovedFocus = false;
-    return stale;
+    switch (m_model.confirmPress()) {
+    case ScanKeys::PressAction::Deliver:
+        return false;
+    case ScanKeys::PressAction::Drop:
+        return true;
+    case ScanKeys::PressAction::Click:
+        // Its release came while its lookup waited; the press comes now.
+        static_cast<QAbstractButton*>(m_controls.confirm)->click();
+        return true;
+    }
+    return false;
 }

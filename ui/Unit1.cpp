@@ -166,7 +166,12 @@ void TForm1::placeOnScreen()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    m_keyboard->windowClosing();
+    // Alt+F4 or the close button while a box shows closes the box, as it
+    // would were the box the active window.
+    if (m_keyboard->closeRequested(event->spontaneous())) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }
 
@@ -181,16 +186,29 @@ void TForm1::FormKeyPress(QObject* /*Sender*/, QChar& Key)
 {
     if (Key == QChar(u'\r')) {
         Key = QChar();
+        const QWidget* from = focusWidget();
+        const int exits = m_barcodeExits;
         focusNextChild();
+        // A window that is not active moves its focus without a word from
+        // the window system: a held scan's Enter must look it up all the same.
+        if (from == sEdit1 && focusWidget() != sEdit1 && exits == m_barcodeExits)
+            runBarcodeExit();
     }
+}
+
+void TForm1::runBarcodeExit()
+{
+    ++m_barcodeExits;
+    if (sEdit1->OnExit)
+        sEdit1->OnExit(sEdit1);
 }
 
 void TForm1::onFocusChanged(QWidget* old, QWidget* now)
 {
     // Only a move to another control of this window: not another program
     // taking the focus, nor a message box of our own opening.
-    if (old == sEdit1 && now && now->window() == this && sEdit1->OnExit)
-        sEdit1->OnExit(sEdit1);
+    if (old == sEdit1 && now && now->window() == this)
+        runBarcodeExit();
 }
 
 void TForm1::sEdit1Exit(QObject* /*Sender*/)
@@ -203,7 +221,15 @@ void TForm1::sBitBtn1Click(QObject* /*Sender*/)
     m_keyboard->runOperation([this] { addToShelfList(*this, m_components); });
 }
 
-void TForm1::showMessage(const QString& text) { m_keyboard->showMessage(kApplicationTitle, text); }
+void TForm1::showMessage(const QString& text)
+{
+    m_keyboard->showMessage(kApplicationTitle, text, ScanKeys::BoxKind::Notice);
+}
+
+void TForm1::showFailure(const QString& text)
+{
+    m_keyboard->showMessage(kApplicationTitle, text, ScanKeys::BoxKind::Failure);
+}
 
 QString TForm1::barcodeText() const { return sEdit1->text(); }
 void TForm1::setBarcodeText(const QString& text) { sEdit1->setText(text); }

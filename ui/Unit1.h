@@ -50,6 +50,7 @@ public:
 
     // EntryWindow
     void showMessage(const QString& text) override;
+    void showFailure(const QString& text) override;
     QString barcodeText() const override;
     void setBarcodeText(const QString& text) override;
     QString descriptionText() const override;
@@ -70,10 +71,13 @@ protected:
 private:
     void createControls();
     void onFocusChanged(QWidget* old, QWidget* now);
+    void runBarcodeExit();
 
     ShelfComponents m_components;
     QMetaObject::Connection m_focusWatch;
     ScanKeyboard* m_keyboard = nullptr;
+    // How many times the barcode field's exit ran.
+    int m_barcodeExits = 0;
 };
 
 // The one entry window of the program, created at start-up.

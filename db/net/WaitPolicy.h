@@ -88,13 +88,11 @@ struct WaitPolicy {
 
 // The waits on this station's own services, which answer at once when
 // they are well: the credential store (each answer, and the question
-// after a failure whether it is locked), the operator at its unlock dialog,
-// and the window manager, which gives the window the keyboard back after a
-// box.
+// after a failure whether it is locked), and the operator at its unlock
+// dialog.
 inline constexpr int kCredentialStoreAnswerMs = 10000;
 inline constexpr int kCredentialStoreLockQueryMs = 3000;
 inline constexpr int kUnlockPromptCapMs = 2 * 60 * 1000;
-inline constexpr int kWindowActivationMs = 2000;
 
 // The error of a server that took no answer within timeoutSeconds; tried
 // are the addresses its name gave, named when they are not the host itself.
