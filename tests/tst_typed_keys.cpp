@@ -1,8 +1,10 @@
 // A clerk who scans without looking at the screen, typed as real X key
 // events (xdotool, through the X server) into the real window: a scan typed
 // while the window waits on the server, into a box, or after a click on a
-// read-only field is the next scan, never lost. tools/xvfb-run-here runs it,
-// with a window manager.
+// read-only field or the log area is the next scan, never lost; a box
+// behaves as a box. tools/xvfb-run-here runs it, with a window manager; on
+// the Windows build the same under Wine.
+#include "tests/support/LinuxShell.h"
 #include "tests/support/ProgramEnd.h"
 #include "tests/support/RealKeys.h"
 #include "tests/support/TestConnection.h"
@@ -98,6 +100,20 @@ void TestTypedKeys::init()
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+#ifdef Q_OS_WIN
+    // Wine's window takes the X server's keys a while after Windows calls
+    // it active: a key is typed until one arrives, then taken away again.
+    const QString window = xWindowOf(m_form.get());
+    QElapsedTimer waited;
+    waited.start();
+    while (m_form->barcodeText().isEmpty() && waited.elapsed() < 30000) {
+        type({QStringLiteral("windowactivate --sync ") + window, QStringLiteral("key 0")});
+        if (QTest::qWaitFor([this] { return !m_form->barcodeText().isEmpty(); }, 1000))
+            break;
+    }
+    QVERIFY2(!m_form->barcodeText().isEmpty(), "the window under Wine took no key in 30 s");
+    m_form->sEdit1->clear();
+#endif
     QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);
 }
 
@@ -175,8 +191,7 @@ void TestTypedKeys::closedWhileConfirmarWaits()
     QElapsedTimer clock;
     clock.start();
     typeLater({kEnter});
-    QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", QStringLiteral("sleep 1 && wmctrl -i -c %1")
-                                                                      .arg(m_form->winId())}));
+    LinuxShell::start(QStringLiteral("sleep 1 && wmctrl -i -c ") + xWindowOf(m_form.get()));
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->isVisible(), 15000);
     QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
@@ -272,7 +287,7 @@ void TestTypedKeys::scanAfterAClickOnTheLogArea()
     type({clickAt(20)});
     QTRY_COMPARE(QApplication::focusWidget(), log);
     type({scan(kApple), kEnter});
-    QTRY_COMPARE(m_form->codeText(), QStringLiteral("102"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->codeText(), QStringLiteral("102"), 15000);
     QCOMPARE(m_form->barcodeText(), kApple);
     QCOMPARE(log->toPlainText(), logged);
     QTRY_COMPARE(QApplication::focusWidget(), m_form->sBitBtn1);
@@ -332,9 +347,9 @@ void TestTypedKeys::heldScansWaitForTheWindow()
     type({scan(kBread), kEnter});
     QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
     BoxWatch boxes({kEnter}, 500);
-    const QString window = QString::number(m_form->winId());
+    const QString window = xWindowOf(m_form.get());
     const QString leave = minimise ? QStringLiteral("windowminimize ") + window
-                                   : QStringLiteral("windowactivate ") + QString::number(other.winId());
+                                   : QStringLiteral("windowactivate ") + xWindowOf(&other);
     typeLater({kEnter, QStringLiteral("sleep 0.2"), scan(kApple), kEnter, kEnter, leave, QStringLiteral("sleep 5"),
                QStringLiteral("windowactivate ") + window});
     QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("102"), 60000);

@@ -3,14 +3,14 @@
 // Real key events for the real window under X: xdotool through the X
 // server, as a keyboard-wedge scanner or a clerk types, and a watch on the
 // message boxes the window opens meanwhile. For the suites that
-// tools/xvfb-run-here runs with a window manager.
+// tools/xvfb-run-here runs with a window manager, on Linux or under Wine.
+#include "tests/support/LinuxShell.h"
 #include "tests/support/OpenBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,17 +24,25 @@ inline void typeLater(const QStringList& steps)
     QStringList commands;
     for (const QString& step : steps)
         commands << QStringLiteral("xdotool ") + step;
-    QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", commands.join(QStringLiteral(" && "))}));
+    LinuxShell::start(commands.join(QStringLiteral(" && ")));
 }
 
 inline void type(const QStringList& steps)
 {
-    for (const QString& step : steps) {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("sh"), {"-c", QStringLiteral("xdotool ") + step});
-        QVERIFY(xdotool.waitForFinished(20000));
-        QCOMPARE(xdotool.exitCode(), 0);
-    }
+    for (const QString& step : steps)
+        LinuxShell::run(QStringLiteral("xdotool ") + step);
+}
+
+// The X window of a top-level widget, for xdotool and wmctrl: under Wine,
+// found by its title.
+inline QString xWindowOf(const QWidget* window)
+{
+#ifdef Q_OS_WIN
+    return LinuxShell::run(QStringLiteral("xdotool search --name '^%1$' | head -n 1").arg(window->windowTitle()))
+        .trimmed();
+#else
+    return QString::number(window->winId());
+#endif
 }
 
 inline QString scan(const QString& barcode) { return QStringLiteral("type --delay 15 ") + barcode; }

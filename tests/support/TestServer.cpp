@@ -1,5 +1,7 @@
 #include "tests/support/TestServer.h"
 
+#include "tests/support/LinuxShell.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,30 +24,11 @@ QString firstLine(const QString& path)
 }
 
 #ifdef Q_OS_WIN
-// Under Wine a Windows process can start a Linux program but cannot wait for
-// it: tools/wine-test serves the request from the Linux side instead. A
-// request file names the command; the reply file says "ok" or what failed.
 void control(const QString& command)
 {
-    const QString folder = env("GONDOLA_TEST_CONTROL_DIR");
-    if (folder.isEmpty())
-        qFatal("no GONDOLA_TEST_CONTROL_DIR: run the Windows suites through tools/wine-test");
-    QFile reply(folder + QStringLiteral("/reply"));
-    reply.remove();
-    QSaveFile request(folder + QStringLiteral("/request"));
-    if (!request.open(QIODevice::WriteOnly) || request.write(command.toUtf8()) < 0 || !request.commit())
-        qFatal("cannot ask for the server to %s", qPrintable(command));
-    QElapsedTimer clock;
-    clock.start();
-    while (!reply.exists() && clock.elapsed() < 60000)
-        QThread::msleep(50);
-    if (!reply.open(QIODevice::ReadOnly))
-        qFatal("tools/fbserver %s: no answer", qPrintable(command));
-    const QByteArray answer = reply.readAll().trimmed();
-    reply.close();
-    reply.remove();
-    if (answer != "ok")
-        qFatal("tools/fbserver %s failed: %s", qPrintable(command), answer.constData());
+    const QString answer = LinuxShell::askWineTest(command).trimmed();
+    if (answer != QLatin1String("ok"))
+        qFatal("tools/fbserver %s failed: %s", qPrintable(command), qPrintable(answer));
 }
 #else
 void control(const QString& command)
