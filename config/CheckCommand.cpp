@@ -114,6 +114,7 @@ int checkCommand()
     const DeploymentReport deployment = checkDeployment(database, transaction);
     problems += deployment.errors;
     const double roundTrip = roundTripMs(database, transaction);
+    const std::optional<int> linger = lingerSeconds(database, transaction);
     // Last on this connection: a reading the server's bound cut ends it.
     problems += checkCatalogue(database, transaction, deployment.textCodes, catalogueProgress()).errors;
     endProgress();
@@ -153,6 +154,13 @@ int checkCommand()
     }
     out() << "Tempo: uma ida e volta ao servidor, " << portuguese.toString(roundTrip, 'f', 1)
           << " ms; uma consulta como a janela a faz (conectar, consultar, desconectar), " << lookup << '\n';
+    if (linger && *linger > 0)
+        out() << "Tempo: o servidor mantém o banco aberto " << QString::number(*linger)
+              << " s depois da última conexão (LINGER), e nenhuma consulta espera que ele o abra de novo.\n";
+    else if (linger)
+        out() << "Tempo: o banco não tem LINGER: quando nenhum outro programa da loja o mantém aberto, o servidor o "
+                 "fecha depois de cada consulta e de cada inclusão e o abre de novo na seguinte, o que pode somar "
+                 "cerca de 1 s a ela. ALTER DATABASE SET LINGER TO 60; (pelo dono do banco) o mantém aberto 60 s.\n";
     if (!problems.isEmpty())
         return 1;
     if (!trialAdded) {

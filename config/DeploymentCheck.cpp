@@ -271,6 +271,16 @@ DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transact
     return report;
 }
 
+std::optional<int> lingerSeconds(TIBDatabase& database, TIBTransaction& transaction)
+{
+    TIBQuery q(&database, &transaction);
+    try {
+        return firstValue(q, QStringLiteral("select coalesce(RDB$LINGER, 0) from RDB$DATABASE")).toInt();
+    } catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
 double roundTripMs(TIBDatabase& database, TIBTransaction& transaction)
 {
     TIBQuery q(&database, &transaction);

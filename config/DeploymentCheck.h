@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class TIBDatabase;
 class TIBTransaction;
 
@@ -18,6 +20,11 @@ struct DeploymentReport {
 
 // Throws DatabaseError when the queries themselves fail.
 DeploymentReport checkDeployment(TIBDatabase& database, TIBTransaction& transaction);
+
+// How long the server keeps the database open after its last connection
+// (ALTER DATABASE SET LINGER), in seconds; nothing where the server has no
+// such setting (before Firebird 3).
+std::optional<int> lingerSeconds(TIBDatabase& database, TIBTransaction& transaction);
 
 // One round trip to the server, in milliseconds: the middle of a few.
 double roundTripMs(TIBDatabase& database, TIBTransaction& transaction);

@@ -136,6 +136,8 @@ void TestConfigCheck::check_data()
                                                        "O usuário não tem permissão de SELECT na tabela PRODUTOS: conceda-a com GRANT SELECT ON PRODUTOS TO GONDOLA_CLERK.",
                                                        "O usuário não tem permissão de SELECT na tabela GONDOLAS: conceda-a com GRANT SELECT ON GONDOLAS TO GONDOLA_CLERK.",
                                                        "O usuário não tem permissão de INSERT na tabela GONDOLAS: conceda-a com GRANT INSERT ON GONDOLAS TO GONDOLA_CLERK."};
+    // The server keeps the database open between the window's operations.
+    QTest::newRow("linger") << "alter database set linger to 60;" << false << QStringList{};
     if (TestServer::majorVersion() >= 4)
         QTest::newRow("Firebird 4 types in the tables")
             << "alter table produtos add PRD_CUSTO DECFLOAT(16); alter table produtos add PRD_EAN NUMERIC(38,0); "
@@ -171,7 +173,12 @@ void TestConfigCheck::check()
              qPrintable(m_output));
     lines.removeFirst();
     const Report report = split(lines);
-    QCOMPARE(report.figures.size(), 1);
+    // The round trip and the lookup, then what a linger would save.
+    QCOMPARE(report.figures.size(), 2);
+    QVERIFY2(report.figures.at(1).startsWith(change.contains(QLatin1String("linger"))
+                                                 ? QStringLiteral("Tempo: o servidor mantém o banco aberto 60 s")
+                                                 : QStringLiteral("Tempo: o banco não tem LINGER: ")),
+             qPrintable(report.figures.at(1)));
     if (problems.isEmpty()) {
         QVERIFY2(report.errors.isEmpty(), qPrintable(m_output));
         QCOMPARE(exitCode, 0);
@@ -359,7 +366,7 @@ void TestConfigCheck::deploymentFaults()
         QVERIFY2(std::any_of(report.warnings.begin(), report.warnings.end(),
                              [&](const QString& line) { return line.startsWith(start); }),
                  qPrintable(start + QStringLiteral("\n---\n") + m_output));
-    QCOMPARE(report.figures.size(), 1);
+    QCOMPARE(report.figures.size(), 2);
     QVERIFY2(QRegularExpression(QStringLiteral("^Tempo: uma ida e volta ao servidor, [0-9]+,[0-9] ms; uma consulta como "
                                                "a janela a faz \\(conectar, consultar, desconectar\\), [0-9]+ ms\\.$"))
                  .match(report.figures.first())
