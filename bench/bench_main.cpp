@@ -11,6 +11,7 @@
 #include "shelf/ShelfAddition.h"
 #include "shelf/ShelfComponents.h"
 #include "tests/support/HeadlessEntryWindow.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/WireCapture.h"
@@ -342,12 +343,19 @@ void delayed(int iterations)
 // A wedge scanner's burst into the real window: scans barcodes typed at
 // 2 ms a key, each with its Enter and the clerk's Enter on Confirmar at
 // once, from the first key to the last row committed, beside the floor's
-// same lookups and additions. Needs a display with a window manager.
+// same lookups and additions, the database held open by another attachment
+// for both, and beside the keys alone: the burst's floor is the longer of
+// the two. Needs a display with a window manager.
 double burst(int scans, const QString& windowProgram)
 {
     TestDatabase db(QString{});
     fillCatalogue(db, 2 * scans);
     useSettings(db, false);
+    // Held open by an attachment of its own for the whole run, as a store's
+    // own programs hold its database: otherwise the server closes it after
+    // each operation that was its only user and opens it again for the
+    // next, a pause (about 1 s) that falls on either side at random.
+    TestConnection storeProgram(db);
     FloorClient floor = floorFor(db);
     // The floor's products are others than the window's.
     const double floorMs = timeMs([&] {
@@ -357,6 +365,21 @@ double burst(int scans, const QString& windowProgram)
         }
     });
 
+    // One xdotool a step: its "type" takes the rest of its line.
+    QStringList steps;
+    for (int code = 1; code <= scans; ++code)
+        steps << QStringLiteral("xdotool type --delay 2 ") + barcodeOf(code)
+              << QStringLiteral("xdotool key --delay 2 Return Return");
+    const auto typeAll = [&](QProcess& keys) { keys.start(QStringLiteral("sh"), {"-c", steps.join(QStringLiteral(" && "))}); };
+    // No program ends a burst before its last key has come: the keys alone,
+    // typed to no window, are the floor too.
+    const double keysMs = timeMs([&] {
+        QProcess keys;
+        typeAll(keys);
+        if (!keys.waitForFinished(120000) || keys.exitCode() != 0)
+            qFatal("xdotool failed: %s", keys.readAllStandardError().constData());
+    });
+
     QProcess window;
     window.start(windowProgram, QStringList{});
     QProcess find;
@@ -364,16 +387,11 @@ double burst(int scans, const QString& windowProgram)
                                            "windowactivate", "--sync"});
     if (!find.waitForFinished(70000) || find.exitCode() != 0)
         qFatal("the window did not show");
-    // One xdotool a step: its "type" takes the rest of its line.
-    QStringList steps;
-    for (int code = 1; code <= scans; ++code)
-        steps << QStringLiteral("xdotool type --delay 2 ") + barcodeOf(code)
-              << QStringLiteral("xdotool key --delay 2 Return Return");
     const QString listed = QStringLiteral("select count(*) from GONDOLAS where GON_PRDCODIGO <= %1").arg(scans);
     QElapsedTimer clock;
     clock.start();
     QProcess keys;
-    keys.start(QStringLiteral("sh"), {"-c", steps.join(QStringLiteral(" && "))});
+    typeAll(keys);
     while (db.scalar(listed).toInt() < scans) {
         if (clock.elapsed() > 120000)
             qFatal("the burst's rows did not all arrive: %s of %d", qPrintable(db.scalar(listed)), scans);
@@ -385,12 +403,14 @@ double burst(int scans, const QString& windowProgram)
     if (!window.waitForFinished(10000))
         window.kill();
     window.waitForFinished(10000);
-    out << QStringLiteral("| %1 scans at 2 ms a key | %2 | %3 | %4 |\n")
+    const double floorOfBurstMs = std::max(keysMs, floorMs);
+    out << QStringLiteral("| %1 scans at 2 ms a key | %2 | %3 | %4 | %5 |\n")
                .arg(scans)
                .arg(windowMs, 0, 'f', 0)
+               .arg(keysMs, 0, 'f', 0)
                .arg(floorMs, 0, 'f', 0)
-               .arg(windowMs / floorMs, 0, 'f', 3);
-    return windowMs / floorMs;
+               .arg(windowMs / floorOfBurstMs, 0, 'f', 3);
+    return windowMs / floorOfBurstMs;
 }
 
 } // namespace
@@ -405,8 +425,9 @@ int main(int argc, char** argv)
     const int iterations = at > 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;
     const bool quick = args.contains(QStringLiteral("--quick"));
     if (const qsizetype b = args.indexOf(QStringLiteral("--burst")); b > 0 && b + 2 < args.size()) {
-        out << "| burst | window, first key to last row (ms) | floor, the same lookups and additions (ms) | ratio |\n"
-               "|---|---|---|---|\n";
+        out << "| burst | window, first key to last row (ms) | the keys alone (ms) | floor, the same lookups and "
+               "additions (ms) | ratio to the longer |\n"
+               "|---|---|---|---|---|\n";
         out.flush();
         const double ratio = burst(args.at(b + 1).toInt(), args.at(b + 2));
         out << QStringLiteral("\nratios burst=%1\n").arg(ratio, 0, 'f', 3);
