@@ -153,10 +153,6 @@ void ScanKeyboard::showMessage(const QString& title, const QString& text, ScanKe
     QEventLoop answered;
     connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
     box.show();
-    // What the window system had queued when the box went up was typed
-    // before anyone could see it: it waits behind the box and answers
-    // nothing.
-    collectTyped();
     if (!m_model.boxVisible())
         box.reject();
     if (box.isVisible())

@@ -93,9 +93,8 @@ public:
     // Asked once what was typed before the box has been taken (key) and
     // before it shows.
     BoxDecision boxOpening(BoxKind kind);
-    // The box is on the screen and what was typed before it has come (the
-    // window system's queue drained). False when the scan typed meanwhile
-    // closes it at once.
+    // The box is on the screen: keys from now on answer it. False when a
+    // scan typed while it waited to show closes it at once.
     bool boxVisible();
     // The box that showed is gone; true when a scan's first key closed it,
     // so that what it said belongs in the log area.
