@@ -156,7 +156,8 @@ int checkCommand()
           << " ms; uma consulta como a janela a faz (conectar, consultar, desconectar), " << lookup << '\n';
     if (linger && *linger > 0)
         out() << "Tempo: o servidor mantém o banco aberto " << QString::number(*linger)
-              << " s depois da última conexão (LINGER), e nenhuma consulta espera que ele o abra de novo.\n";
+              << " s depois da última conexão (LINGER): uma consulta ou inclusão feita nesse intervalo não espera "
+                 "que ele o abra de novo.\n";
     else if (linger)
         out() << "Tempo: o banco não tem LINGER: quando nenhum outro programa da loja o mantém aberto, o servidor o "
                  "fecha depois de cada consulta e de cada inclusão e o abre de novo na seguinte, o que pode somar "

@@ -2,11 +2,8 @@
 
 #include "tests/support/LinuxShell.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
-#include <QThread>
 #include <QtTest>
 
 namespace TestServer {
