@@ -20,6 +20,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // A box as wide as its title needs in a title bar: the window manager's
@@ -180,6 +184,16 @@ void ScanKeyboard::collectTyped()
     // What the window system has taken from the keyboard so far reaches
     // the filter below, which keeps it.
     QGuiApplication::sync();
+#ifdef Q_OS_WIN
+    // Windows' loop needs three steps for that. A wait of no time has the
+    // window system queue what it holds for the thread (Wine turns its X
+    // events into messages only there, not on a peek). A pass of the loop
+    // turns the messages into the program's events, and only the next
+    // pass hands them over: without it, the box's own loop would.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+#endif
 }
 
 void ScanKeyboard::copyBox() const
