@@ -323,17 +323,29 @@ void TestTypedKeys::quickClickOnConfirmar()
 void TestTypedKeys::heldScansWaitForTheWindow_data()
 {
     QTest::addColumn<bool>("minimise");
-    QTest::newRow("minimised") << true;
-    QTest::newRow("another window keeps the focus") << false;
+    QTest::addColumn<bool>("duringTheWait");
+    // The scan typed while Confirmar waits, and the window away before the
+    // wait ends. Linux only: Wine takes the X server's keys only as the
+    // thread asks for them, and gives those the window had to whichever
+    // window has the focus by then, so a window that went away before they
+    // were taken never gets them.
+    QTest::newRow("minimised during the wait") << true << true;
+    QTest::newRow("another window keeps the focus during the wait") << false << true;
+    // The same scan, and the window away while the box of the failure
+    // shows, before it is answered.
+    QTest::newRow("minimised while the box shows") << true << false;
+    QTest::newRow("another window keeps the focus while the box shows") << false << false;
 }
 
 // The clerk scans on while Confirmar waits on a row another station holds,
 // and the window leaves the screen or the keyboard for 5 s: the box of the
-// failed addition shows once the window is back, and the scan typed before
-// it went then runs, looked up and confirmed, as if it had stayed.
+// failed addition waits for the window (or stays with it), and once it is
+// answered the scan typed before runs, looked up and confirmed, as if the
+// window had stayed.
 void TestTypedKeys::heldScansWaitForTheWindow()
 {
     QFETCH(bool, minimise);
+    QFETCH(bool, duringTheWait);
     QWidget other;
     other.setWindowTitle(QStringLiteral("Outro programa"));
     other.resize(300, 120);
@@ -346,12 +358,14 @@ void TestTypedKeys::heldScansWaitForTheWindow()
     const std::unique_ptr<TestConnection> held = breadHeldByAnotherStation();
     type({scan(kBread), kEnter});
     QTRY_COMPARE(m_form->codeText(), QStringLiteral("101"));
-    BoxWatch boxes({kEnter}, 500);
     const QString window = xWindowOf(m_form.get());
     const QString leave = minimise ? QStringLiteral("windowminimize ") + window
                                    : QStringLiteral("windowactivate ") + xWindowOf(&other);
-    typeLater({kEnter, QStringLiteral("sleep 0.2"), scan(kApple), kEnter, kEnter, leave, QStringLiteral("sleep 5"),
-               QStringLiteral("windowactivate ") + window});
+    const QStringList away{leave, QStringLiteral("sleep 5"), QStringLiteral("windowactivate ") + window};
+    const QStringList nextScan{scan(kApple), kEnter, kEnter};
+    const QStringList answer{QStringLiteral("sleep 0.5"), kEnter};
+    BoxWatch boxes(duringTheWait ? answer : away + answer, 500);
+    typeLater(QStringList{kEnter, QStringLiteral("sleep 0.2")} + nextScan + (duringTheWait ? away : QStringList{}));
     QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringLiteral("102"), 60000);
     QTRY_COMPARE(m_form->codeText(), QString());
     QTRY_COMPARE(QApplication::focusWidget(), m_form->sEdit1);

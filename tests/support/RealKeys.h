@@ -91,7 +91,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
-        if (!box)
+        // The same box shown again, as a window manager does on restoring
+        // the window it belongs to, is not another box.
+        if (!box || box == m_box)
             return false;
         m_box = box;
         m_answered = false;
