@@ -56,6 +56,7 @@ private slots:
     void storedPasswordOutsideWin1252IsNeverPrinted();
     void noPasswordStored();
     void aStoppedServerInPortuguese();
+    void aLocalFileWithNoEngine();
     void deploymentFaults_data();
     void deploymentFaults();
     void descriptionsTheConnectionCannotCarry();
@@ -68,7 +69,7 @@ private slots:
     void trialAddition();
 
 private:
-    int runConfig(const QStringList& args, const QByteArray& input = {});
+    int runConfig(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& extra = {});
     QTemporaryDir m_config;
     QString m_output;
     QString m_configuration;
@@ -80,11 +81,12 @@ void TestConfigCheck::initTestCase()
         QFAIL(TestServer::kMissing);
 }
 
-int TestConfigCheck::runConfig(const QStringList& args, const QByteArray& input)
+int TestConfigCheck::runConfig(const QStringList& args, const QByteArray& input, const QProcessEnvironment& extra)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(extra);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(GONDOLA_CONFIG_BIN), args);
     process.write(input);
@@ -243,6 +245,31 @@ void TestConfigCheck::aStoppedServerInPortuguese()
                                               "banco de dados não atendeu: o serviço do Firebird pode estar parado."))
                  && m_output.contains(QStringLiteral("Unable to complete network request")),
              qPrintable(m_output));
+}
+
+// A file of this computer, and a client that finds no embedded engine (a
+// Firebird root whose providers are the network's only, as where the
+// engine's package is not installed): the engine and its package named.
+void TestConfigCheck::aLocalFileWithNoEngine()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the Windows client opens no file itself: set refuses a plain path there");
+#else
+    QTemporaryDir root;
+    QFile conf(root.filePath(QStringLiteral("firebird.conf")));
+    // Port 1, where no server answers, whatever runs on this machine's 3050.
+    QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write("Providers = Remote, Loopback\nRemoteServicePort = 1\n") > 0);
+    conf.close();
+    QProcessEnvironment noEngine;
+    noEngine.insert(QStringLiteral("FIREBIRD"), root.path());
+    QCOMPARE(runConfig({"set", "--location", "/dados/LOJA.FDB", "--user", TestServer::user()}), 0);
+    QCOMPARE(runConfig({"check"}, {}, noEngine), 1);
+    QVERIFY2(m_output.contains(QStringLiteral("Não foi possível conectar a /dados/LOJA.FDB: O local do banco de dados "
+                                              "\"/dados/LOJA.FDB\" é um arquivo deste computador, que o cliente "
+                                              "Firebird só abre com o motor embutido, e o motor não foi encontrado: "
+                                              "instale o pacote firebird3.0-server-core")),
+             qPrintable(m_output));
+#endif
 }
 
 void TestConfigCheck::deploymentFaults_data()

@@ -3,6 +3,7 @@
 #include "db/components/TIBTransaction.h"
 #include "db/firebird/FbDisposable.h"
 #include "db/firebird/FbStatus.h"
+#include "db/firebird/FirebirdApi.h"
 #include "base/Secret.h"
 #include "db/net/ServerAddress.h"
 
@@ -134,7 +135,15 @@ void TIBDatabase::Open()
         throw plainPathNeedsAServer(m_databaseName);
     QString user;
     dpb = parameterBlock(master(), user);
-    m_connection.attach(m_databaseName, dpb, user);
+    try {
+        m_connection.attach(m_databaseName, dpb, user);
+    } catch (const DatabaseError& error) {
+        // With no engine to open the file, the client asks a server on this
+        // computer instead, and reports only that none answered.
+        if (error.code() == isc_network_error && isPlainLocalPath(m_databaseName))
+            throw plainPathNeedsTheEngine(m_databaseName, error);
+        throw;
+    }
 }
 
 void TIBDatabase::wipePassword()

@@ -178,6 +178,18 @@ bool clientOpensPlainPaths()
 #endif
 }
 
+DatabaseError plainPathNeedsTheEngine(const QString& location, const DatabaseError& clientError)
+{
+    const QString shown = location.trimmed();
+    return DatabaseError(QStringLiteral("O local do banco de dados \"%1\" é um arquivo deste computador, que o "
+                                        "cliente Firebird só abre com o motor embutido, e o motor não foi encontrado: "
+                                        "instale o pacote firebird3.0-server-core (sudo apt-get install "
+                                        "firebird3.0-server-core) ou informe o local por um servidor, por exemplo "
+                                        "localhost:%1. %2")
+                             .arg(shown, clientError.message()),
+                         clientError.code(), clientError.sqlState());
+}
+
 DatabaseError plainPathNeedsAServer(const QString& location)
 {
     return DatabaseError(QStringLiteral("O local do banco de dados \"%1\" é um arquivo, sem servidor. O cliente "

@@ -46,3 +46,9 @@ bool clientOpensPlainPaths();
 // What the operator reads when a plain path is given to a client that
 // cannot open one: to name the file through a server instead.
 DatabaseError plainPathNeedsAServer(const QString& location);
+
+// What the operator reads when a plain path found no embedded engine (the
+// client then asked a server on this computer, and none answered): the
+// engine's package, or the file named through a server. The client's own
+// error, and its code, go with it.
+DatabaseError plainPathNeedsTheEngine(const QString& location, const DatabaseError& clientError);
