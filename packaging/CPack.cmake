@@ -21,11 +21,31 @@ if(NOT CMAKE_CROSSCOMPILING)
     install(FILES ${man_dir}/gondola.1.gz ${man_dir}/gondola-config.1.gz DESTINATION share/man/man1)
 endif()
 
+# Debian's changelog, for a native package under its plain name.
+set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+                   COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/debian/changelog > ${changelog}
+                   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog VERBATIM)
+add_custom_target(gondola-changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION share/doc/gondola)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gondola)
 set(CPACK_PACKAGE_VENDOR "Gôndola")
-set(CPACK_PACKAGE_CONTACT "Gôndola <gondola@localhost>")
+# Whoever builds the package for a chain puts their own address here.
+set(GONDOLA_MAINTAINER "Equipe do Gôndola <gondola@example.com>" CACHE STRING "the Debian package's Maintainer")
+set(CPACK_PACKAGE_CONTACT "${GONDOLA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Inclui produtos na lista de etiquetas de gôndola pelo código de barras")
+set(CPACK_PACKAGE_DESCRIPTION "Para o escritório de uma loja: o operador lê o código de barras de um
+produto, a janela o procura no banco Firebird do sistema da loja e mostra o
+código interno, a descrição e o preço; um Enter no botão Confirmar o inclui,
+uma única vez, na lista de etiquetas de gôndola (tabela GONDOLAS), de onde
+outro programa imprime as etiquetas.
+
+O gondola-config configura a conexão (local do banco, usuário, papel; a senha
+fica no cofre de credenciais da sessão) e verifica se o banco e as tabelas
+estão prontos.")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip-programs.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Qt and QtKeychain are found by dpkg-shlibdeps; the Firebird client is
