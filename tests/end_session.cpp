@@ -1,11 +1,14 @@
-// end_session IMAGE: asks every top-level window of each running IMAGE
-// (gondola.exe) to end, as the Restart Manager does for an installer that
-// replaces files in use: WM_QUERYENDSESSION with ENDSESSION_CLOSEAPP, then
-// WM_ENDSESSION. Each window is asked from a thread of its own, so that a
-// thread busy elsewhere does not keep the question from the others (Windows
-// does not wait on a thread that does not answer either). Prints how many
-// windows said yes; exits 1 when that program had no window to ask. For the
-// end-to-end test of the window.
+// end_session IMAGE [--cancelled]: asks every top-level window of each
+// running IMAGE (gondola.exe) whether the session may end, as Windows and
+// the Restart Manager an installer uses do: WM_QUERYENDSESSION with
+// ENDSESSION_CLOSEAPP, then WM_ENDSESSION, TRUE (it ends) or, with
+// --cancelled, FALSE (another program refused, and the session goes on).
+// Each window is asked from a thread of its own, and given the 5 s that
+// Windows gives a window before it calls it hung: a thread busy elsewhere
+// does not keep the messages from the others. Prints how many windows said
+// yes and, when the session ends, each process's exit code (or that it is
+// still running 10 s later); exits 1 when that program had no window to
+// ask. For the end-to-end test of the window.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,9 +18,12 @@
 
 namespace {
 
+constexpr UINT kHungMs = 5000;
+
 struct Search {
     const wchar_t* image;
     std::vector<HWND> windows;
+    std::vector<DWORD> processes;
 };
 
 bool isImage(DWORD processId, const wchar_t* image)
@@ -38,37 +44,62 @@ BOOL CALLBACK collect(HWND window, LPARAM parameter)
     auto& search = *reinterpret_cast<Search*>(parameter);
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    if (isImage(processId, search.image))
-        search.windows.push_back(window);
+    if (!isImage(processId, search.image))
+        return TRUE;
+    search.windows.push_back(window);
+    bool known = false;
+    for (DWORD seen : search.processes)
+        known = known || seen == processId;
+    if (!known)
+        search.processes.push_back(processId);
     return TRUE;
+}
+
+// Sends the message to every window at once, each from a thread of its own.
+std::vector<DWORD_PTR> sendToEach(const std::vector<HWND>& windows, UINT message, WPARAM wParam)
+{
+    std::vector<DWORD_PTR> answers(windows.size(), 0);
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < windows.size(); ++i)
+        senders.emplace_back([&, i] {
+            SendMessageTimeoutW(windows[i], message, wParam, ENDSESSION_CLOSEAPP, SMTO_NORMAL, kHungMs, &answers[i]);
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    return answers;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: end_session IMAGE\n", stderr);
+    const bool cancelled = argc == 3 && std::wcscmp(argv[2], L"--cancelled") == 0;
+    if (argc != 2 && !cancelled) {
+        std::fputs("usage: end_session IMAGE [--cancelled]\n", stderr);
         return 2;
     }
-    Search search{argv[1], {}};
+    Search search{argv[1], {}, {}};
     EnumWindows(collect, reinterpret_cast<LPARAM>(&search));
     if (search.windows.empty())
         return 1;
-    std::vector<DWORD_PTR> answers(search.windows.size(), 0);
-    std::vector<std::thread> askers;
-    for (size_t i = 0; i < search.windows.size(); ++i)
-        askers.emplace_back([&, i] {
-            SendMessageTimeoutW(search.windows[i], WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 10000,
-                                &answers[i]);
-        });
-    for (std::thread& asker : askers)
-        asker.join();
+    std::vector<HANDLE> processes;
+    for (DWORD id : search.processes)
+        processes.push_back(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     int yes = 0;
-    for (DWORD_PTR answer : answers)
+    for (DWORD_PTR answer : sendToEach(search.windows, WM_QUERYENDSESSION, 0))
         yes += answer ? 1 : 0;
-    for (HWND window : search.windows)
-        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 5000, nullptr);
+    sendToEach(search.windows, WM_ENDSESSION, cancelled ? FALSE : TRUE);
     std::printf("%d of %d windows agreed to end\n", yes, int(search.windows.size()));
+    if (cancelled)
+        return 0;
+    for (HANDLE process : processes) {
+        DWORD code = STILL_ACTIVE;
+        if (process && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code))
+            std::printf("exit code %lu\n", code);
+        else
+            std::printf("still running\n");
+        if (process)
+            CloseHandle(process);
+    }
     return 0;
 }

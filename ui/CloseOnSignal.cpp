@@ -104,32 +104,39 @@ void closeOnTerminationSignals(QWidget& window)
 
 namespace {
 
-// Windows asks every top-level window before the session ends, and so does
-// the Restart Manager that an installer uses to replace files in use
-// (WM_QUERYENDSESSION with ENDSESSION_CLOSEAPP). While the window's thread
-// waits inside the Firebird client it cannot answer: this thread's own
-// hidden window hears the question, gives the wait up, and the window's
-// thread is back in its loop to take the question itself.
+// Windows asks every top-level window whether the session may end
+// (WM_QUERYENDSESSION), and so does the Restart Manager that an installer
+// uses to replace files in use (with ENDSESSION_CLOSEAPP); then it says
+// whether it does end (WM_ENDSESSION). Only that second message ends
+// anything: another program may refuse the question, and the session, and
+// Gôndola, go on. While the window's thread waits inside the Firebird
+// client it hears neither: this thread's own hidden window hears both, and
+// at the end gives the wait up, so that the window's thread is back in its
+// loop to take its own WM_ENDSESSION and close.
 // A wait the socket's shutdown does not wake (an attach under Wine's
 // Winsock, a silent server on some Windows) keeps the window's thread past
-// any answer: once the question came, the window has this long to take it
-// before the program ends as a closed session would end it. The server
-// rolls back what was not committed, and the next scan's count finds a
-// commit that did go through.
-constexpr UINT kAnswerMs = 3000;
-std::atomic<bool> g_windowAnswered{false};
+// any answer: Windows may end the program as soon as this thread returns
+// from WM_ENDSESSION, so it waits this long for the window, and then ends
+// the program itself, with an exit code that says the session's end forced
+// it. The server rolls back what was not committed, and the next scan's
+// count finds a commit that did go through.
+constexpr DWORD kAnswerMs = 3000;
+constexpr UINT kForcedBySessionEnd = ERROR_SHUTDOWN_IN_PROGRESS;
+std::atomic<bool> g_windowClosed{false};
 
 LRESULT CALLBACK sessionWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_QUERYENDSESSION) {
-        endSession();
-        SetTimer(window, 1, kAnswerMs, nullptr);
+    if (message == WM_QUERYENDSESSION)
         return TRUE;
-    }
-    if (message == WM_TIMER) {
-        KillTimer(window, 1);
-        if (!g_windowAnswered.load())
-            TerminateProcess(GetCurrentProcess(), 0);
+    if (message == WM_ENDSESSION) {
+        if (wParam) {
+            endSession();
+            const ULONGLONG asked = GetTickCount64();
+            while (!g_windowClosed.load() && GetTickCount64() - asked < kAnswerMs)
+                Sleep(20);
+            if (!g_windowClosed.load())
+                TerminateProcess(GetCurrentProcess(), kForcedBySessionEnd);
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -178,12 +185,16 @@ void holdTerminationSignals() {}
 void closeOnTerminationSignals(QWidget& window)
 {
     new SessionWatch(&window);
-    // The window's own answer to the question (Qt's commitDataRequest):
-    // it closes as its close button does; Qt ends the program at the
-    // WM_ENDSESSION that follows.
-    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window, [&window] {
-        g_windowAnswered = true;
-        window.close();
+    // The window's own WM_ENDSESSION, the session ending (Qt's aboutToQuit):
+    // it closes as its close button does. Windows ends the program once
+    // every window has taken it.
+    QObject::connect(qGuiApp, &QGuiApplication::aboutToQuit, &window, [&window] {
+        // After the window's own close, the program's ordinary end.
+        if (window.isVisible()) {
+            endSession();
+            window.close();
+        }
+        g_windowClosed = true;
     });
 }
 

@@ -10,8 +10,9 @@ class QWidget;
 // Left to the default, or to the Firebird client's own handler, the window
 // would stay open over a client that has shut its connections down.
 // On Windows, where a window program gets no such signals, the same comes
-// of the session's end and of the Restart Manager an installer uses
-// (WM_QUERYENDSESSION, then WM_ENDSESSION).
+// of the session's end and of the Restart Manager an installer uses: at
+// WM_ENDSESSION, when it says the session does end, never at the question
+// before it (WM_QUERYENDSESSION), which another program may refuse.
 
 // Holds both signals back from every thread; call it first in main, before
 // any thread exists, so that none of them takes a signal meant for this.
