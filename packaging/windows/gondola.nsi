@@ -105,14 +105,20 @@ FunctionEnd
 ; The window and gondola-config hold these mutexes while they run
 ; (db/settings/ProgramPresence.cpp). Their files are in use then: asked to
 ; close them, or, when silent, the installer or uninstaller ends with exit
-; code 3 and changes nothing.
+; code 3 and changes nothing. A mutex that exists but may not be opened
+; (ERROR_ACCESS_DENIED: a clerk's, seen from an administrator's elevated
+; install) is as open as one that may.
 !macro WaitWhileGondolaRunsFunction prefix
 Function ${prefix}WaitWhileGondolaRuns
     retry:
-    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Local\Gondola.Aberto") p .r0'
-    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Global\Gondola.Aberto") p .r1'
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Local\Gondola.Aberto") p .r0 ?e'
+    Pop $2
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Global\Gondola.Aberto") p .r1 ?e'
+    Pop $3
     ${If} $0 P<> 0
     ${OrIf} $1 P<> 0
+    ${OrIf} $2 = 5
+    ${OrIf} $3 = 5
         System::Call 'kernel32::CloseHandle(p r0)'
         System::Call 'kernel32::CloseHandle(p r1)'
         IfSilent 0 +3
