@@ -159,10 +159,17 @@ void locked()
                                            "sessão gráfica do próprio usuário."));
     if (SecretService::defaultCollectionLocked(kCredentialStoreLockQueryMs))
         locked();
+#ifdef Q_OS_WIN
+    throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não está disponível: %1. "
+                                       "Verifique o Gerenciador de Credenciais do Windows deste usuário "
+                                       "(Painel de Controle, Gerenciador de Credenciais).")
+                            .arg(outcome.errorText));
+#else
     throw DatabaseError(QStringLiteral("O cofre de credenciais do sistema não está disponível: %1. "
                                        "Verifique se o chaveiro da sessão (Secret Service) está em execução "
                                        "e desbloqueado.")
                             .arg(outcome.errorText));
+#endif
 }
 
 bool failed(const Outcome& outcome)
