@@ -10,6 +10,10 @@
 #include "db/settings/IniFile.h"
 #include "db/settings/PasswordStore.h"
 
+#ifdef Q_OS_WIN
+#include "db/settings/MachineFolder.h"
+#endif
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScopeGuard>
@@ -126,6 +130,16 @@ int setCommand(const QCommandLineParser& args)
                                      "os usuários: guarde-a como o usuário que vai usar o Gôndola, com "
                                      "gondola-config set --password-stdin."));
 
+#ifdef Q_OS_WIN
+    // Windows lets any user create the machine's file where it is missing;
+    // only an administrator may decide for every user of the station.
+    if (scope == SettingsScope::AllUsers && !MachineFolder::mayChange())
+        return refuse(QStringLiteral("O arquivo para todos os usuários (%1) só é alterado com os direitos de "
+                                     "administrador: rode o comando num Prompt de Comando aberto como "
+                                     "administrador. Nada foi alterado.")
+                          .arg(QDir::toNativeSeparators(ConnectionSettings::iniPath(scope))));
+#endif
+
     // The file edited in memory first: what it would leave in effect is
     // known, and checked, before anything is written.
     const ConnectionSettings before = ConnectionSettings::load();
@@ -202,6 +216,11 @@ int setCommand(const QCommandLineParser& args)
     }
 
     if (!writes.empty()) {
+#ifdef Q_OS_WIN
+        if (scope == SettingsScope::AllUsers)
+            if (const std::wstring why = MachineFolder::protect(); !why.empty())
+                return refuse(QString::fromStdWString(why));
+#endif
         if (const QString why = file.save(); !why.isEmpty())
             return refuse(why);
         out() << "configurações gravadas em " << QDir::toNativeSeparators(file.path()) << '\n';

@@ -12,6 +12,8 @@
 #include <QSettings>
 
 #ifdef Q_OS_WIN
+#include "db/settings/MachineFolder.h"
+
 #include <windows.h>
 #include <shlobj.h>
 #endif
@@ -45,7 +47,7 @@ QString windowsFolder(const char* variable, REFKNOWNFOLDERID known)
 QStringList machineIniPaths()
 {
 #ifdef Q_OS_WIN
-    return {windowsFolder("ProgramData", FOLDERID_ProgramData) + kFileName};
+    return {QDir::fromNativeSeparators(QString::fromStdWString(MachineFolder::path())) + QStringLiteral("/gondola.ini")};
 #else
     QStringList paths;
     for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
