@@ -5,12 +5,30 @@
 
 #include <initializer_list>
 
-// The names packaging/windows/gondola.nsi looks for.
+namespace {
+// The names packaging/windows/gondola.nsi looks for too.
+const wchar_t* const kLocalName = L"Local\\Gondola.Aberto";
+const wchar_t* const kGlobalName = L"Global\\Gondola.Aberto";
+} // namespace
+
+bool ProgramPresence::seen()
+{
+    for (const wchar_t* name : {kLocalName, kGlobalName}) {
+        if (HANDLE handle = OpenMutexW(SYNCHRONIZE, FALSE, name)) {
+            CloseHandle(handle);
+            return true;
+        }
+        if (GetLastError() == ERROR_ACCESS_DENIED)
+            return true;
+    }
+    return false;
+}
+
 ProgramPresence::ProgramPresence()
-    : m_local(CreateMutexW(nullptr, FALSE, L"Local\\Gondola.Aberto")),
+    : m_local(CreateMutexW(nullptr, FALSE, kLocalName)),
       // Another user's session may hold it already, without giving us the
       // right to open it: the local one still marks this session.
-      m_global(CreateMutexW(nullptr, FALSE, L"Global\\Gondola.Aberto"))
+      m_global(CreateMutexW(nullptr, FALSE, kGlobalName))
 {
 }
 
@@ -22,6 +40,8 @@ ProgramPresence::~ProgramPresence()
 }
 
 #else
+
+bool ProgramPresence::seen() { return false; }
 
 ProgramPresence::ProgramPresence() = default;
 ProgramPresence::~ProgramPresence() = default;

@@ -5,8 +5,11 @@
 ; Exit codes: 0 done; 1 cancelled; 2 uninstall: a file in use, nothing
 ; removed; 3 Gôndola is open, nothing changed; 4 the earlier install could
 ; not be removed; 5 the folder holds files of another program that the
-; install would overwrite, nothing changed.
-; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DSIZE_KB=... -DICON=... -DOUTFILE=setup.exe [-DSIGN=...] gondola.nsi
+; install would overwrite, nothing changed; 6 the MSI installed Gôndola
+; here, nothing changed; 7 installed, but the machine's settings folder
+; could not be left to administrators only.
+; makensis -DVERSION=... -DFILES=... -DUNFILES=... -DSIZE_KB=... -DICON=... -DOUTFILE=setup.exe
+;          -DACTIONS=gondola-msi.dll -DMSI_UPGRADE_CODE={...} [-DSIGN=...] gondola.nsi
 ; A 64-bit installer, which wine64 and 64-bit Windows run as they are.
 Target amd64-unicode
 
@@ -133,9 +136,45 @@ FunctionEnd
 !insertmacro WaitWhileGondolaRunsFunction ""
 !insertmacro WaitWhileGondolaRunsFunction "un."
 
+; Installed by the MSI (a managed rollout, found by its UpgradeCode): that
+; install is the MSI's to upgrade or remove; a copy of the setup's beside
+; it would be a second entry, and its uninstaller would take the MSI's
+; event source with it.
+Function RefuseOverTheMsi
+    System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
+    ${If} $0 = 0
+        MessageBox MB_OK|MB_ICONSTOP "O Gôndola já está instalado nesta máquina pelo pacote MSI (produto $1). Atualize-o com o MSI da versão nova (msiexec /i gondola-${VERSION}.msi) ou remova-o antes (msiexec /x $1); nada foi alterado." /SD IDOK
+        SetErrorLevel 6
+        Quit
+    ${EndIf}
+FunctionEnd
+
 Function .onInit
     SetRegView 64
     Call WaitWhileGondolaRuns
+    Call RefuseOverTheMsi
+FunctionEnd
+
+; The machine's settings folder (%ProgramData%\gondola), which any user
+; could otherwise create first: only administrators may change it. The
+; MSI's own actions do it, loaded from the setup's temporary folder.
+Function ProtectMachineFolder
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\gondola-msi.dll" "${ACTIONS}"
+    System::Call 'kernel32::LoadLibraryW(w "$PLUGINSDIR\gondola-msi.dll") p .r2'
+    StrCpy $1 "não foi possível carregar $PLUGINSDIR\gondola-msi.dll"
+    StrCpy $0 1
+    ${If} $2 P<> 0
+        System::Call 'kernel32::GetProcAddress(p r2, m "ProtectMachineFolder") p .r3'
+        ${If} $3 P<> 0
+            System::Call '::$3(w .r1, i ${NSIS_MAX_STRLEN}) i .r0'
+        ${EndIf}
+        System::Call 'kernel32::FreeLibrary(p r2)'
+    ${EndIf}
+    ${If} $0 <> 0
+        MessageBox MB_OK|MB_ICONEXCLAMATION "O Gôndola foi instalado, mas a pasta das configurações da máquina não ficou só para administradores: $1" /SD IDOK
+        SetErrorLevel 7
+    ${EndIf}
 FunctionEnd
 
 !macro ListFile index rel
@@ -179,6 +218,7 @@ Section "Gôndola"
     !insertmacro ForEachInstalledFile ListFile
     !insertmacro ListFile 0 "uninstall.exe"
     CreateShortcut "$SMPROGRAMS\Gôndola.lnk" "$INSTDIR\gondola.exe" "" "$INSTDIR\gondola.exe" 0
+    Call ProtectMachineFolder
     ; The window's failures go to the Application event log under its own
     ; source, whose message table gondola.exe carries.
     WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gondola.exe"
