@@ -220,8 +220,8 @@ Section "Gôndola"
     CreateShortcut "$SMPROGRAMS\Gôndola.lnk" "$INSTDIR\gondola.exe" "" "$INSTDIR\gondola.exe" 0
     Call ProtectMachineFolder
     ; The window's failures go to the Application event log under its own
-    ; source, whose message table gondola.exe carries.
-    WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gondola.exe"
+    ; source, whose message table gondola-events.dll carries.
+    WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gondola-events.dll"
     WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Gôndola"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -258,8 +258,11 @@ FunctionEnd
 !define DELETE_ACCESS 0x00010000
 !define OPEN_EXISTING 3
 !define FILE_DISPOSITION_INFO 4
+; The event log's message DLL is not among them: it is data that an open
+; Event Viewer holds, and it never keeps the rest from going (below).
 !macro HoldFile index rel
     StrCpy $held${index} 0
+    !if "${rel}" != "gondola-events.dll"
     ${If} $R0 == ""
         System::Call 'kernel32::CreateFileW(w "$INSTDIR\${rel}", i ${DELETE_ACCESS}, i 0, p 0, i ${OPEN_EXISTING}, i 0, p 0) p .r0 ?e'
         Pop $1
@@ -271,6 +274,7 @@ FunctionEnd
             StrCpy $R0 "$INSTDIR\${rel}"
         ${EndIf}
     ${EndIf}
+    !endif
 !macroend
 !macro MarkFile index rel
     ${If} $R0 == ""
@@ -307,6 +311,13 @@ Section "Uninstall"
         MessageBox MB_OK|MB_ICONSTOP "Não foi possível remover $R0: está em uso. Nada foi removido; feche o programa que o usa e desinstale de novo." /SD IDOK
         SetErrorLevel 2
         Quit
+    ${EndIf}
+    ; The message DLL goes now, or at the next restart if an Event Viewer
+    ; holds it (with the folder, once it is empty then).
+    Delete "$INSTDIR\gondola-events.dll"
+    ${If} ${FileExists} "$INSTDIR\gondola-events.dll"
+        Delete /REBOOTOK "$INSTDIR\gondola-events.dll"
+        RMDir /REBOOTOK "$INSTDIR"
     ${EndIf}
     Delete "$SMPROGRAMS\Gôndola.lnk"
     !insertmacro ForEachInstalledFolder RemoveFolder
