@@ -5,7 +5,7 @@
 #include "db/firebird/ClientLibrary.h"
 #include "base/DatabaseError.h"
 #include "db/net/ServerAddress.h"
-#include "tests/support/ProgramEnd.h"
+#include "tests/support/ProgramEndReset.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
 

@@ -6,7 +6,7 @@
 // way the window has the keyboard again afterwards. tools/xvfb-run-here
 // runs it, with a window manager. Only processes of this test's own D-Bus
 // session are ended, found by their bus names.
-#include "tests/support/ProgramEnd.h"
+#include "tests/support/ProgramEndReset.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSettingsScope.h"

@@ -11,6 +11,7 @@
 // listening there reaches the test server outside.
 #include "db/components/TIBQuery.h"
 #include "base/DatabaseError.h"
+#include "tests/support/ProgramEndReset.h"
 #include "tests/support/QuietProxy.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestServer.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -158,6 +160,8 @@ private slots:
     void failedLookUpIsSaid();
     void everyAddressOfTheNameIsTried_data();
     void everyAddressOfTheNameIsTried();
+    void programEndEndsTheWait_data();
+    void programEndEndsTheWait();
 
 private:
     SilentNameServers m_nameServers;
@@ -266,6 +270,41 @@ void TestNameLookup::everyAddressOfTheNameIsTried()
     QCOMPARE(query.Fields(0).AsString(), QStringLiteral("5"));
     query.Close();
     c.database.Close();
+}
+
+void TestNameLookup::programEndEndsTheWait_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("atTheStation"); // where the addresses are silent
+    QTest::newRow("for the name servers") << "loja-sem-resposta" << false;
+    QTest::newRow("for the connects to silent addresses") << "servidor-mudo" << true;
+}
+
+// The program's end, asked for on another thread half a second into a
+// wait of 15 seconds, ends it at once.
+void TestNameLookup::programEndEndsTheWait()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, atTheStation);
+    TestDatabase db(QStringLiteral("retail.sql"));
+    std::optional<AtTheStation> station;
+    if (atTheStation) {
+        station.emplace();
+        QVERIFY2(station->entered(), strerror(errno));
+    }
+    TestConnection c(db, false);
+    c.database.setDatabaseName(name + QStringLiteral(":") + db.location().section(QLatin1Char(':'), 1));
+    c.database.setWaitPolicy(WaitPolicy{.answerSeconds = 15});
+    std::thread ending([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ProgramEnd::program().request();
+    });
+    qint64 elapsed = 0;
+    const DatabaseError e = openError(c.database, elapsed);
+    ending.join();
+    forgetSessionEnding();
+    QVERIFY2(e.message().startsWith(QStringLiteral("O programa está sendo encerrado")), qPrintable(e.message()));
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
 }
 
 // A network namespace for the station, made while this is the only thread:

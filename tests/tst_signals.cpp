@@ -2,7 +2,7 @@
 // close the window as its close button does, after the Firebird client has
 // been loaded and used, and leave that client working.
 #include "tests/support/OpenBox.h"
-#include "tests/support/ProgramEnd.h"
+#include "tests/support/ProgramEndReset.h"
 #include "tests/support/QuietProxy.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"

@@ -5,7 +5,7 @@
 // behaves as a box. tools/xvfb-run-here runs it, with a window manager; on
 // the Windows build the same under Wine.
 #include "tests/support/LinuxShell.h"
-#include "tests/support/ProgramEnd.h"
+#include "tests/support/ProgramEndReset.h"
 #include "tests/support/RealKeys.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"

@@ -1,17 +1,10 @@
 #include "ui/CloseOnSignal.h"
 
-#include "db/net/ServerWatchdog.h"
+#include "base/ProgramEnd.h"
 
 #include <QWidget>
 
 #include <atomic>
-
-// The program's watchdog holds whether the program is ending: it gives up
-// every wait from then on. A window closed with no operation running ends
-// nothing that waits, and knows it is closing itself.
-bool sessionEnding() { return ServerWatchdog::program().givingUp(); }
-
-void endSession() { ServerWatchdog::program().giveUpEveryWait(); }
 
 #ifdef Q_OS_LINUX
 #include <QSocketNotifier>
@@ -48,7 +41,7 @@ public:
             while (poll(fds, 2, -1) < 0) {
             }
             if (fds[0].revents & POLLIN)
-                endSession();
+                ProgramEnd::program().request();
         });
     }
     ~SignalWatch() override
@@ -130,7 +123,7 @@ LRESULT CALLBACK sessionWatchProc(HWND window, UINT message, WPARAM wParam, LPAR
         return TRUE;
     if (message == WM_ENDSESSION) {
         if (wParam) {
-            endSession();
+            ProgramEnd::program().request();
             const ULONGLONG asked = GetTickCount64();
             while (!g_windowClosed.load() && GetTickCount64() - asked < kAnswerMs)
                 Sleep(20);
@@ -191,7 +184,7 @@ void closeOnTerminationSignals(QWidget& window)
     QObject::connect(qGuiApp, &QGuiApplication::aboutToQuit, &window, [&window] {
         // After the window's own close, the program's ordinary end.
         if (window.isVisible()) {
-            endSession();
+            ProgramEnd::program().request();
             window.close();
         }
         g_windowClosed = true;

@@ -22,11 +22,6 @@ void holdTerminationSignals();
 // signals cannot be watched, they are let through again (their default
 // ends the program).
 void closeOnTerminationSignals(QWidget& window);
-
-// The program is asked to end (a signal, or the window closed while an
-// operation waits): every wait is given up at once, and no box opens and
-// no held scan runs from now on. A signal closes the window (its close
-// event), which asks for this when an operation is running.
-void endSession();
-// Whether the program has been asked to end.
-bool sessionEnding();
+//
+// Each asks for the program's end (ProgramEnd) first: every wait is given
+// up at once, and no box opens and no held scan runs from then on.

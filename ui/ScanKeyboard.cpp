@@ -1,8 +1,8 @@
 #include "ui/ScanKeyboard.h"
 
+#include "base/ProgramEnd.h"
 #include "shelf/EntryWindow.h"
 #include "ui/BusyCursor.h"
-#include "ui/CloseOnSignal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,13 +108,16 @@ bool ScanKeyboard::closeRequested(bool fromWindowSystem)
     // or, once its call returns, the server): the wait ends as at the
     // session's end, and no box of it opens over a window being closed.
     if (operating())
-        endSession();
+        ProgramEnd::program().request();
     if (m_box)
         m_box->reject();
     return false;
 }
 
-bool ScanKeyboard::ending() const { return m_model.phase() == ScanKeys::Phase::Ending || sessionEnding(); }
+bool ScanKeyboard::ending() const
+{
+    return m_model.phase() == ScanKeys::Phase::Ending || ProgramEnd::program().requested();
+}
 
 void ScanKeyboard::showMessage(const QString& title, const QString& text, ScanKeys::BoxKind kind)
 {

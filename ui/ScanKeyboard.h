@@ -51,7 +51,7 @@ public:
     bool operating() const { return m_model.operating(); }
     // A request to close the window; true when it closed the box that shows
     // instead, and the window stays. Otherwise no box opens and no held scan
-    // runs from now on, and the program's waits end (endSession) while an
+    // runs from now on, and the program's waits end (ProgramEnd) while an
     // operation runs.
     bool closeRequested(bool fromWindowSystem);
     // Shows text in a box titled title, and returns once it is answered,

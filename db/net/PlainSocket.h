@@ -50,24 +50,29 @@ inline void startNetwork() {}
 #endif
 
 // Waits up to timeoutMs for any of sockets, each with a connect pending,
-// to finish connecting or to fail; ready[i] tells which did. POSIX's
+// to finish connecting or to fail, or for wake (when not kNoSocket) to
+// have a datagram to read; ready[i] tells which did. POSIX's
 // fd_set holds descriptors below 1024 only, so poll() there. Winsock's
 // fd_set is a list of handles, and select() is the call that reports a
 // failed connect on every Windows (WSAPoll did not before Windows 10 2004).
-inline void waitForConnects(const std::vector<Socket>& sockets, int timeoutMs, std::vector<bool>& ready)
+inline void waitForConnects(const std::vector<Socket>& sockets, Socket wake, int timeoutMs, std::vector<bool>& ready)
 {
     ready.assign(sockets.size(), false);
 #ifdef _WIN32
+    fd_set readable;
     fd_set writable;
     fd_set failed;
+    FD_ZERO(&readable);
     FD_ZERO(&writable);
     FD_ZERO(&failed);
+    if (wake != kNoSocket)
+        FD_SET(wake, &readable);
     for (Socket s : sockets) {
         FD_SET(s, &writable);
         FD_SET(s, &failed);
     }
     timeval step{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (select(0, nullptr, &writable, &failed, &step) <= 0)
+    if (select(0, &readable, &writable, &failed, &step) <= 0)
         return;
     for (size_t i = 0; i < sockets.size(); ++i)
         ready[i] = FD_ISSET(sockets[i], &writable) || FD_ISSET(sockets[i], &failed);
@@ -75,9 +80,11 @@ inline void waitForConnects(const std::vector<Socket>& sockets, int timeoutMs, s
     std::vector<pollfd> fds;
     for (Socket s : sockets)
         fds.push_back({s, POLLOUT, 0});
+    // Last, so that fds[i] stays sockets[i]; a negative descriptor is skipped.
+    fds.push_back({wake, POLLIN, 0});
     if (poll(fds.data(), nfds_t(fds.size()), timeoutMs) <= 0)
         return;
-    for (size_t i = 0; i < fds.size(); ++i)
+    for (size_t i = 0; i < sockets.size(); ++i)
         ready[i] = (fds[i].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 #endif
 }

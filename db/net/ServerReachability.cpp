@@ -1,7 +1,7 @@
 #include "db/net/ServerReachability.h"
 
+#include "base/ProgramEnd.h"
 #include "db/net/ServerAddress.h"
-#include "db/net/ServerWatchdog.h"
 #include "db/net/WaitPolicy.h"
 
 #include "db/net/PlainSocket.h"
@@ -76,11 +76,15 @@ std::vector<Address> lookUp(const ServerAddress& server, Clock::time_point deadl
         lookup->finished.notify_all();
     }).detach();
 
+    // The program's end wakes the wait (before the lock is taken here: it
+    // runs at once when the end came first).
+    const ProgramEnd::Listener programEnd = ProgramEnd::program().listen([lookup] {
+        std::lock_guard lock(lookup->mutex);
+        lookup->finished.notify_all();
+    });
     std::unique_lock lock(lookup->mutex);
-    // In short steps, so that the program's end is seen within one.
-    while (!lookup->done && Clock::now() < deadline && !ServerWatchdog::program().givingUp())
-        lookup->finished.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
-    if (ServerWatchdog::program().givingUp() && !lookup->done)
+    lookup->finished.wait_until(lock, deadline, [&] { return lookup->done || ProgramEnd::program().requested(); });
+    if (ProgramEnd::program().requested() && !lookup->done)
         throw programEnding();
     if (!lookup->done || lookup->result == EAI_AGAIN)
         throw nameServerDidNotAnswer(server, timeoutSeconds);
@@ -135,6 +139,47 @@ bool startAttempt(const std::vector<Address>& addresses, size_t index, quint16 p
 
 enum class Outcome { Connected, AllRefused, Silent };
 
+// A datagram socket on the loopback, connected to itself, that the
+// program's end writes to: the wait for the connects watches it too, and
+// so wakes at once. Without one (no loopback), the wait looks at the end
+// every 100 ms instead.
+class EndWake {
+public:
+    EndWake()
+    {
+        sockaddr_in loopback{};
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        m_socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (m_socket != kNoSocket
+            && (bind(m_socket, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback) != 0
+                || getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0
+                || connect(m_socket, reinterpret_cast<const sockaddr*>(&bound), length) != 0)) {
+            closeSocket(m_socket);
+            m_socket = kNoSocket;
+        }
+    }
+    ~EndWake()
+    {
+        if (m_socket != kNoSocket)
+            closeSocket(m_socket);
+    }
+    EndWake(const EndWake&) = delete;
+    EndWake& operator=(const EndWake&) = delete;
+
+    Socket socket() const { return m_socket; }
+    void wake() const
+    {
+        if (m_socket != kNoSocket)
+            (void)send(m_socket, "", 1, 0);
+    }
+
+private:
+    Socket m_socket = kNoSocket;
+};
+
 // Happy Eyeballs (RFC 8305): the addresses in the resolver's order, each
 // started when the ones before have not answered within kAttemptDelay (or
 // at once when they were refused), all racing until the first connects or
@@ -147,9 +192,11 @@ Outcome raceConnects(const std::vector<Address>& addresses, quint16 port, Clock:
     Clock::time_point nextStart = Clock::now();
     std::vector<Socket> sockets;
     std::vector<bool> ready;
+    const EndWake endWake;
+    const ProgramEnd::Listener programEnd = ProgramEnd::program().listen([&endWake] { endWake.wake(); });
     while (!connected) {
         const Clock::time_point now = Clock::now();
-        if (now >= deadline || ServerWatchdog::program().givingUp())
+        if (now >= deadline || ProgramEnd::program().requested())
             break;
         if (next < addresses.size() && (now >= nextStart || pending.empty())) {
             startAttempt(addresses, next++, port, pending, connected);
@@ -158,15 +205,15 @@ Outcome raceConnects(const std::vector<Address>& addresses, quint16 port, Clock:
         }
         if (pending.empty())
             break;
-        // In short steps, so that the program's end is seen within one.
-        Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(100));
+        Clock::time_point until = endWake.socket() == kNoSocket ? std::min(deadline, now + std::chrono::milliseconds(100))
+                                                                : deadline;
         if (next < addresses.size())
             until = std::min(until, nextStart);
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
         sockets.clear();
         for (const Attempt& attempt : pending)
             sockets.push_back(attempt.socket);
-        waitForConnects(sockets, int(std::max<long long>(waitMs, 1)), ready);
+        waitForConnects(sockets, endWake.socket(), int(std::max<long long>(waitMs, 1)), ready);
         for (size_t i = pending.size(); i-- > 0;) {
             if (!ready[i])
                 continue;
@@ -212,7 +259,7 @@ QString reachServer(const QString& location, int timeoutSeconds)
     case Outcome::Connected:
         return locationWithHost(location, numericHost(addresses[*connected]));
     case Outcome::Silent: {
-        if (ServerWatchdog::program().givingUp())
+        if (ProgramEnd::program().requested())
             throw programEnding();
         QStringList tried;
         for (const Address& address : addresses)

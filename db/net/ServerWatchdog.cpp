@@ -1,5 +1,7 @@
 #include "db/net/ServerWatchdog.h"
 
+#include "base/ProgramEnd.h"
+
 ServerWatchdog::ServerWatchdog() : m_thread([this] { loop(); }) {}
 
 ServerWatchdog::~ServerWatchdog()
@@ -15,6 +17,8 @@ ServerWatchdog::~ServerWatchdog()
 ServerWatchdog& ServerWatchdog::program()
 {
     static ServerWatchdog instance;
+    // The program's end gives up every wait, and every one armed after it.
+    static const ProgramEnd::Listener programEnd = ProgramEnd::program().listen([] { instance.giveUpEveryWait(); });
     return instance;
 }
 

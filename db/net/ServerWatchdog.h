@@ -25,7 +25,7 @@ public:
     ServerWatchdog(const ServerWatchdog&) = delete;
     ServerWatchdog& operator=(const ServerWatchdog&) = delete;
 
-    // The program's own, which the program's end gives up.
+    // The program's own, which the program's end (ProgramEnd) gives up.
     static ServerWatchdog& program();
 
     // Runs abort on the watchdog's thread once deadline passes, unless the
@@ -35,8 +35,8 @@ public:
     // not running and never will.
     virtual bool disarm(unsigned wait);
 
-    // The program is ending: every wait is aborted now, and every wait armed
-    // from now on as soon as it starts. Safe from any thread; for good.
+    // Every wait is aborted now, and every wait armed from now on as soon
+    // as it starts (the program is ending). Safe from any thread; for good.
     void giveUpEveryWait();
     // Whether giveUpEveryWait was called.
     bool givingUp();

@@ -32,9 +32,9 @@
 //   (ServerWatchdog) cancels the attachment's operation from its own thread
 //   (ServerWait): serverStoppedAnswering, for that call and for every later
 //   failure on that attachment, which is given up.
-// - While the program ends, every wait is ended at once by the same means
-//   (ServerWatchdog::program().giveUpEveryWait), and a connect not yet begun gives
-//   programEnding.
+// - When the program ends (ProgramEnd), every wait is ended at once by the
+//   same means (the program's watchdog gives them up), and a connect not
+//   yet begun gives programEnding.
 //
 // A call that succeeded as its bound ran out has succeeded: its own status
 // decides. Not bounded: a file the embedded engine opens (no network), an

@@ -1,12 +1,24 @@
 #include "db/settings/SecretService.h"
 
-#include "db/net/ServerWatchdog.h"
+#include "base/ProgramEnd.h"
 
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
 
 #include <optional>
+
+namespace {
+
+// A loop given after the program's end was asked for is quit as soon as it
+// runs: the ended signal came before it.
+void quitIfEnded(QEventLoop* loop)
+{
+    if (loop && ProgramEnd::program().requested())
+        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+} // namespace
 
 #ifdef GONDOLA_SECRET_SERVICE
 
@@ -243,7 +255,6 @@ LockMemory& lockMemory()
 
 struct OwnerWatch::State {
     QDBusServiceWatcher watcher;
-    QTimer endingWatch;
     QEventLoop* loop = nullptr;
     bool gone = false;
 };
@@ -267,21 +278,25 @@ OwnerWatch::OwnerWatch(QEventLoop* loop)
                          if (state->loop)
                              state->loop->quit();
                      });
-    // The program's end is told by a flag other threads set.
-    QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [state] {
-        if (state->loop && ServerWatchdog::program().givingUp())
+    // The program's end, asked for on another thread, arrives queued.
+    QObject::connect(&ProgramEnd::program(), &ProgramEnd::ended, &state->watcher, [state] {
+        if (state->loop)
             state->loop->quit();
     });
-    state->endingWatch.start(100);
+    quitIfEnded(loop);
 }
 
 OwnerWatch::~OwnerWatch() = default;
 
-void OwnerWatch::setLoop(QEventLoop* loop) { m_state->loop = loop; }
+void OwnerWatch::setLoop(QEventLoop* loop)
+{
+    m_state->loop = loop;
+    quitIfEnded(loop);
+}
 
 bool OwnerWatch::gone() const { return m_state->gone; }
 
-bool OwnerWatch::programEnding() const { return ServerWatchdog::program().givingUp(); }
+bool OwnerWatch::programEnding() const { return ProgramEnd::program().requested(); }
 
 Unlock unlockDefaultCollection(int silentMs, int promptCapMs, OwnerWatch& watch)
 {
@@ -350,7 +365,7 @@ void reconnect()
 
 namespace SecretService {
 struct OwnerWatch::State {
-    QTimer endingWatch;
+    QObject context;
     QEventLoop* loop = nullptr;
 };
 OwnerWatch::OwnerWatch(QEventLoop* loop)
@@ -358,16 +373,20 @@ OwnerWatch::OwnerWatch(QEventLoop* loop)
 {
     State* state = m_state.get();
     state->loop = loop;
-    QObject::connect(&state->endingWatch, &QTimer::timeout, &state->endingWatch, [state] {
-        if (state->loop && ServerWatchdog::program().givingUp())
+    QObject::connect(&ProgramEnd::program(), &ProgramEnd::ended, &state->context, [state] {
+        if (state->loop)
             state->loop->quit();
     });
-    state->endingWatch.start(100);
+    quitIfEnded(loop);
 }
 OwnerWatch::~OwnerWatch() = default;
-void OwnerWatch::setLoop(QEventLoop* loop) { m_state->loop = loop; }
+void OwnerWatch::setLoop(QEventLoop* loop)
+{
+    m_state->loop = loop;
+    quitIfEnded(loop);
+}
 bool OwnerWatch::gone() const { return false; }
-bool OwnerWatch::programEnding() const { return ServerWatchdog::program().givingUp(); }
+bool OwnerWatch::programEnding() const { return ProgramEnd::program().requested(); }
 Unlock unlockDefaultCollection(int, int, OwnerWatch&) { return Unlock::Open; }
 bool defaultCollectionLocked(int) { return false; }
 void reconnect() {}

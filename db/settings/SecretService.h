@@ -39,9 +39,8 @@ bool defaultCollectionLocked(int silentMs);
 
 // Whether the Secret Service that was on the bus when this was made has
 // left it since (a daemon that died or was replaced, whose pending answers
-// will never come), or the program has been asked to end
-// (ServerWatchdog::program().giveUpEveryWait). Quits loop, when given, as soon as
-// either happens.
+// will never come), or the program has been asked to end (ProgramEnd).
+// Quits loop, when given, as soon as either happens.
 class OwnerWatch {
 public:
     explicit OwnerWatch(QEventLoop* loop = nullptr);

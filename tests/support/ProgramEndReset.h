@@ -1,12 +1,14 @@
 #pragma once
 
+#include "base/ProgramEnd.h"
 #include "db/net/ServerWatchdog.h"
 
 #include <mutex>
 
 // The program's end is for good: once a window asked for it, the
 // program's watchdog gives up every wait. A suite that goes on in the same
-// process after such a case has the waits bounded again.
+// process after such a case has the end forgotten and the waits bounded
+// again.
 class ServerWatchdogTestAccess {
 public:
     static void resumeProgramWaits()
@@ -17,7 +19,21 @@ public:
     }
 };
 
-inline void forgetSessionEnding() { ServerWatchdogTestAccess::resumeProgramWaits(); }
+class ProgramEndTestAccess {
+public:
+    static void forget()
+    {
+        ProgramEnd& end = ProgramEnd::program();
+        std::lock_guard lock(end.m_mutex);
+        end.m_requested = false;
+    }
+};
+
+inline void forgetSessionEnding()
+{
+    ProgramEndTestAccess::forget();
+    ServerWatchdogTestAccess::resumeProgramWaits();
+}
 
 // A watchdog whose next disarmed wait finds its deadline passed just as
 // its call returned: its abort runs then, before disarm answers.
