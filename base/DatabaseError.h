@@ -24,5 +24,17 @@ private:
     std::string m_utf8;
 };
 
+// A failure this program found itself, before anything went to the server:
+// a value that does not convert, a character the connection's character
+// set lacks, a statement or a connection not ready for the call. It has no
+// code (a failure the server or the client library reports always has).
+class RefusedBeforeSending : public DatabaseError {
+public:
+    explicit RefusedBeforeSending(QString message, QString sqlState = {})
+        : DatabaseError(std::move(message), 0, std::move(sqlState))
+    {
+    }
+};
+
 // SQLSTATE of a value that cannot be converted to what the column needs.
 inline constexpr const char* kConversionSqlState = "22018";

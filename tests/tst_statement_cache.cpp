@@ -80,33 +80,34 @@ void TestStatementCache::anotherOriginDropsTheOld()
 }
 
 Q_DECLARE_METATYPE(AfterRefusal)
+Q_DECLARE_METATYPE(RefusedBy)
 
 void TestStatementCache::afterRefusal_data()
 {
     QTest::addColumn<bool>("adopted");
     QTest::addColumn<bool>("select");
-    QTest::addColumn<bool>("ourRefusal");
+    QTest::addColumn<RefusedBy>("refusedBy");
     QTest::addColumn<AfterRefusal>("after");
     // Described on this connection: current, so the refusal is the statement's.
-    QTest::newRow("prepared select, ours") << false << true << true << AfterRefusal::Stands;
-    QTest::newRow("prepared select, the server's") << false << true << false << AfterRefusal::Stands;
-    QTest::newRow("prepared insert, ours") << false << false << true << AfterRefusal::Forget;
-    QTest::newRow("prepared insert, the server's") << false << false << false << AfterRefusal::Forget;
+    QTest::newRow("prepared select, ours") << false << true << RefusedBy::ThisProgram << AfterRefusal::Stands;
+    QTest::newRow("prepared select, the server's") << false << true << RefusedBy::Server << AfterRefusal::Stands;
+    QTest::newRow("prepared insert, ours") << false << false << RefusedBy::ThisProgram << AfterRefusal::Forget;
+    QTest::newRow("prepared insert, the server's") << false << false << RefusedBy::Server << AfterRefusal::Forget;
     // Kept from an earlier connection: perhaps older than the table.
-    QTest::newRow("kept select, ours") << true << true << true << AfterRefusal::AskAfresh;
-    QTest::newRow("kept select, the server's") << true << true << false << AfterRefusal::AskAfresh;
-    QTest::newRow("kept insert, ours: a value longer than it knew") << true << false << true << AfterRefusal::AskAfresh;
+    QTest::newRow("kept select, ours") << true << true << RefusedBy::ThisProgram << AfterRefusal::AskAfresh;
+    QTest::newRow("kept select, the server's") << true << true << RefusedBy::Server << AfterRefusal::AskAfresh;
+    QTest::newRow("kept insert, ours: a value longer than it knew") << true << false << RefusedBy::ThisProgram << AfterRefusal::AskAfresh;
     // Sent already: run again, it might be written twice.
-    QTest::newRow("kept insert, the server's") << true << false << false << AfterRefusal::Forget;
+    QTest::newRow("kept insert, the server's") << true << false << RefusedBy::Server << AfterRefusal::Forget;
 }
 
 void TestStatementCache::afterRefusal()
 {
     QFETCH(bool, adopted);
     QFETCH(bool, select);
-    QFETCH(bool, ourRefusal);
+    QFETCH(RefusedBy, refusedBy);
     QFETCH(AfterRefusal, after);
-    QCOMPARE(StatementCache::afterRefusal({.adopted = adopted, .select = select, .ourRefusal = ourRefusal}), after);
+    QCOMPARE(StatementCache::afterRefusal({.adopted = adopted, .select = select, .refusedBy = refusedBy}), after);
 }
 
 QTEST_APPLESS_MAIN(TestStatementCache)

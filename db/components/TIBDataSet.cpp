@@ -159,7 +159,7 @@ void TIBDataSet::ApplyUpdates()
         }
         insert.runUnderCacheRule(sql, m_database->statementCache(), false, [&] {
             insert.execute(values);
-            return true;
+            return Attempt::Ran;
         });
         m_pending.erase(m_pending.begin());
     }

@@ -83,12 +83,12 @@ bool TIBQuery::ParamFits(const QString& name)
         for (unsigned i = 0; i < unsigned(m_parameterOrder.size()); ++i) {
             const int limit = m_statement->parameterCharacterLimit(i);
             if (m_parameterOrder.at(int(i)) == name.toUpper() && limit >= 0 && text.size() > limit)
-                return false;
+                return Attempt::RefusedBeforeSending;
         }
-        return true;
+        return Attempt::Ran;
     };
     // A kept description may be older than the column, widened since.
-    return m_statement->runUnderCacheRule(SQL.Text(), m_database->statementCache(), true, fits);
+    return m_statement->runUnderCacheRule(SQL.Text(), m_database->statementCache(), true, fits) == Attempt::Ran;
 }
 
 void TIBQuery::Open()
@@ -131,10 +131,10 @@ void TIBQuery::runWithoutCursor(const std::vector<SqlValue>& values)
         // Asked afresh, it is prepared now, and Open runs it once more with
         // a cursor: a real failure is raised from there.
         if (m_statement->prepared())
-            return true;
+            return Attempt::Ran;
         result = m_statement->executeSingleton(values, row);
         ran = true;
-        return true;
+        return Attempt::Ran;
     });
     if (!ran)
         return;

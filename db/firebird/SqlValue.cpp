@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-DatabaseError conversionError(const QString& text, const QString& kind, const QString& what)
+RefusedBeforeSending conversionError(const QString& text, const QString& kind, const QString& what)
 {
-    return DatabaseError(QStringLiteral("'%1' não é um valor %2 válido para %3.").arg(text, kind, what), 0,
-                         QString::fromLatin1(kConversionSqlState));
+    return RefusedBeforeSending(QStringLiteral("'%1' não é um valor %2 válido para %3.").arg(text, kind, what),
+                                QString::fromLatin1(kConversionSqlState));
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-class DatabaseError;
+class RefusedBeforeSending;
 
 // One value as it travels between the program and the database: read from
 // a column, bound to a parameter, or held by a field object.
@@ -45,7 +45,7 @@ private:
 
 // The refusal of text that is not a valid value of kind ("inteiro",
 // "numérico", ...) for what ("o campo X"), with the conversion SQLSTATE.
-DatabaseError conversionError(const QString& text, const QString& kind, const QString& what);
+RefusedBeforeSending conversionError(const QString& text, const QString& kind, const QString& what);
 
 // Strict integer text: an optional sign and decimal digits, nothing else.
 // The server's own coercion would round "123.5" or read "0x1A" and "1e3".

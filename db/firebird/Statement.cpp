@@ -106,7 +106,7 @@ void Statement::prepare(const QString& sqlWithNames)
 {
     close();
     if (!m_connection.attached())
-        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+        throw RefusedBeforeSending(QStringLiteral("A conexão com o banco de dados não está aberta."));
     const PositionalSql positional = toPositional(sqlWithNames);
     m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
     Firebird::IMaster* fb = m_connection.master();
@@ -133,7 +133,7 @@ void Statement::prepare(const QString& sqlWithNames)
 QString Statement::plan()
 {
     if (!m_statement)
-        throw DatabaseError(QStringLiteral("O comando não foi preparado."));
+        throw RefusedBeforeSending(QStringLiteral("O comando não foi preparado."));
     FbStatus status(m_connection.master());
     ServerWait wait(m_connection.callTerms());
     const char* text = m_statement->getPlan(status.get(), false);
@@ -145,7 +145,7 @@ void Statement::adopt(const QString& sqlWithNames, const StatementDescription& d
 {
     close();
     if (!m_connection.attached())
-        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
+        throw RefusedBeforeSending(QStringLiteral("A conexão com o banco de dados não está aberta."));
     const PositionalSql positional = toPositional(sqlWithNames);
     m_sql = Win1252::encode(positional.sql, QStringLiteral("o comando SQL"));
     m_parameterNames = positional.names;
@@ -173,19 +173,21 @@ void Statement::refresh(const QString& sqlWithNames, StatementCache& cache)
     cache.keep(m_connection.origin(), sqlWithNames, m_description);
 }
 
-bool Statement::runUnderCacheRule(const QString& sqlWithNames, StatementCache& cache, bool select,
-                                  const std::function<bool()>& attempt)
+Attempt Statement::runUnderCacheRule(const QString& sqlWithNames, StatementCache& cache, bool select,
+                                     const std::function<Attempt()>& attempt)
 {
     std::exception_ptr refusal;
-    bool ourRefusal = true;
+    RefusedBy refusedBy = RefusedBy::ThisProgram;
     try {
-        if (attempt())
-            return true;
-    } catch (const DatabaseError& error) {
+        if (attempt() == Attempt::Ran)
+            return Attempt::Ran;
+    } catch (const RefusedBeforeSending&) {
         refusal = std::current_exception();
-        ourRefusal = error.code() == 0;
+    } catch (const DatabaseError&) {
+        refusal = std::current_exception();
+        refusedBy = RefusedBy::Server;
     }
-    switch (StatementCache::afterRefusal({.adopted = !prepared(), .select = select, .ourRefusal = ourRefusal})) {
+    switch (StatementCache::afterRefusal({.adopted = !prepared(), .select = select, .refusedBy = refusedBy})) {
     case AfterRefusal::AskAfresh:
         refresh(sqlWithNames, cache);
         return attempt();
@@ -197,7 +199,7 @@ bool Statement::runUnderCacheRule(const QString& sqlWithNames, StatementCache& c
     }
     if (refusal)
         std::rethrow_exception(refusal);
-    return false;
+    return Attempt::RefusedBeforeSending;
 }
 
 void Statement::takeMetadata(FbRef<Firebird::IMessageMetadata> input, FbRef<Firebird::IMessageMetadata> output)
@@ -231,7 +233,7 @@ QByteArray Statement::buildInput(const std::vector<SqlValue>& values, FbRef<Fire
     Firebird::IMessageMetadata* described = m_input.get();
     const unsigned count = described->getCount(status.get());
     if (count != values.size())
-        throw DatabaseError(QStringLiteral("O comando tem %1 parâmetros e recebeu %2 valores.").arg(count).arg(values.size()));
+        throw RefusedBeforeSending(QStringLiteral("O comando tem %1 parâmetros e recebeu %2 valores.").arg(count).arg(values.size()));
 
     // Each value travels in its own type; the server converts it to the
     // column's. Text bound to an integer is converted here, strictly.
@@ -372,7 +374,7 @@ void Statement::open(const std::vector<SqlValue>& values)
 {
     closeCursor();
     if (!m_statement)
-        throw DatabaseError(QStringLiteral("O comando não foi preparado no servidor."));
+        throw RefusedBeforeSending(QStringLiteral("O comando não foi preparado no servidor."));
     FbRef<Firebird::IMessageMetadata> input;
     QByteArray buffer = buildInput(values, input);
     FbStatus status(m_connection.master());
@@ -495,7 +497,7 @@ SqlValue Statement::readColumn(unsigned index, const unsigned char* row)
     default:
         break;
     }
-    throw DatabaseError(
+    throw RefusedBeforeSending(
         QStringLiteral("O tipo da coluna %1 (%2) não é suportado.").arg(m_columnNames.value(int(index))).arg(type));
 }
 

@@ -3,6 +3,7 @@
 #include "db/firebird/FbRef.h"
 #include "db/firebird/FbStatus.h"
 #include "db/firebird/SqlValue.h"
+#include "db/firebird/StatementCache.h"
 #include "db/firebird/StatementDescription.h"
 
 #include <QString>
@@ -12,7 +13,6 @@
 #include <vector>
 
 class Connection;
-class StatementCache;
 class TransactionSource;
 
 // One prepared statement with named parameters, as the query and the
@@ -38,15 +38,16 @@ public:
     void refresh(const QString& sqlWithNames, StatementCache& cache);
     // Runs attempt, and acts on a refusal as the cache's rule says
     // (StatementCache::afterRefusal): the one place that does. attempt runs
-    // the statement and returns whether it went through; false is our own
-    // refusal, before anything was sent (a value the description has no
-    // room for), and a DatabaseError it throws is a refusal too (ours when
-    // its code is 0). Asked afresh, the statement is prepared afresh, the
-    // new description kept, and attempt runs once more, which is final.
-    // Otherwise the refusal stands, as attempt gave it (false, or its error
-    // thrown again), and the entry is forgotten where the rule says so.
-    bool runUnderCacheRule(const QString& sqlWithNames, StatementCache& cache, bool select,
-                           const std::function<bool()>& attempt);
+    // the statement and says whether it ran, or was refused here before
+    // anything was sent (a value the description has no room for); an
+    // error it throws is a refusal too: this program's when it is a
+    // RefusedBeforeSending, the server's otherwise. Asked afresh, the
+    // statement is prepared afresh, the new description kept, and attempt
+    // runs once more, which is final. Otherwise the refusal stands, as
+    // attempt gave it (its outcome, or its error thrown again), and the
+    // entry is forgotten where the rule says so.
+    Attempt runUnderCacheRule(const QString& sqlWithNames, StatementCache& cache, bool select,
+                              const std::function<Attempt()>& attempt);
     // Whether the server holds it prepared (as opposed to adopted).
     bool prepared() const { return bool(m_statement); }
     const StatementDescription& description() const { return m_description; }

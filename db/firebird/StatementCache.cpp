@@ -23,7 +23,7 @@ AfterRefusal StatementCache::afterRefusal(const RefusedRun& run)
 {
     if (!run.adopted)
         return run.select ? AfterRefusal::Stands : AfterRefusal::Forget;
-    if (run.select || run.ourRefusal)
+    if (run.select || run.refusedBy == RefusedBy::ThisProgram)
         return AfterRefusal::AskAfresh;
     return AfterRefusal::Forget;
 }

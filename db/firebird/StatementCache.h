@@ -16,12 +16,22 @@ struct StatementOrigin {
     bool operator==(const StatementOrigin&) const = default;
 };
 
+// How a run of a statement ended (Statement::runUnderCacheRule).
+enum class Attempt {
+    Ran,
+    RefusedBeforeSending,   // nothing went to the server: a value the description has no room for
+};
+
+// Who refused a run: this program, before anything was sent (a
+// RefusedBeforeSending, or an attempt that says so), or the server.
+enum class RefusedBy { ThisProgram, Server };
+
 // A refused run, as afterRefusal weighs it (Statement::runUnderCacheRule
 // fills it in).
 struct RefusedRun {
-    bool adopted = false;      // it ran from a kept description, not prepared on this connection
-    bool select = false;       // it only reads, so running it twice does no harm
-    bool ourRefusal = false;   // refused here, before it was sent (DatabaseError code 0)
+    bool adopted = false;   // it ran from a kept description, not prepared on this connection
+    bool select = false;    // it only reads, so running it twice does no harm
+    RefusedBy refusedBy = RefusedBy::Server;
 };
 
 enum class AfterRefusal {

@@ -73,8 +73,8 @@ QByteArray encode(const QString& text, const QString& what)
         bad.size() == 1
             ? QStringLiteral("O caractere %1 %2 não existe no conjunto de caracteres da conexão (WIN1252).")
             : QStringLiteral("Os caracteres %1 %2 não existem no conjunto de caracteres da conexão (WIN1252).");
-    throw DatabaseError(message.arg(bad.join(QStringLiteral(", ")), withEm(what)), 0,
-                        QString::fromLatin1(kConversionSqlState));
+    throw RefusedBeforeSending(message.arg(bad.join(QStringLiteral(", ")), withEm(what)),
+                               QString::fromLatin1(kConversionSqlState));
 }
 
 QString decode(QByteArrayView bytes)
