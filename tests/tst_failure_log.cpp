@@ -3,8 +3,9 @@
 // the suite reads it from a syslog socket of its own: it runs in a mount
 // namespace of its own (as root, as tools/test runs it) whose /dev holds the
 // machine's devices and that socket as /dev/log, so the machine's log sees
-// nothing of it. Under Wine the event log is a stub: its calls must at least
-// take the line.
+// nothing of it. Under Wine the event log is a stub that keeps nothing: its
+// calls must take the line, and the suite reads the window's own lines from
+// the failure log's sink.
 #include "db/settings/ConnectionSettings.h"
 #include "shelf/FailureLog.h"
 #include "shelf/ProductLookup.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <deque>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
@@ -81,6 +84,18 @@ QString nextLogLine()
     const ssize_t size = recv(g_logSocket, datagram, sizeof datagram, 0);
     return size > 0 ? QString::fromUtf8(datagram, int(size)) : QString();
 }
+#else
+// The lines the window's operations logged, in order, from the sink.
+std::deque<QString> g_logged;
+
+QString nextLogLine()
+{
+    if (g_logged.empty())
+        return {};
+    const QString line = g_logged.front();
+    g_logged.pop_front();
+    return line;
+}
 #endif
 
 } // namespace
@@ -100,6 +115,15 @@ void TestFailureLog::initTestCase()
         QFAIL(TestServer::kMissing);
     if (!g_isolationError.isEmpty())
         QFAIL(qPrintable(g_isolationError));
+#ifdef Q_OS_WIN
+    // The event log itself takes a line (Wine's keeps none to read back).
+    QVERIFY(logFailure(QStringLiteral("consulta do produto"), QStringLiteral("servidor:/dados/LOJA.FDB"), QString(),
+                       QStringLiteral("teste do log de eventos")));
+    setFailureLogSink([](const QString& line) {
+        g_logged.push_back(line);
+        return true;
+    });
+#endif
 }
 
 void TestFailureLog::failureTheClerkSawIsLogged_data()
@@ -127,28 +151,20 @@ void TestFailureLog::failureTheClerkSawIsLogged()
     const QString expected = QStringLiteral("Falha na consulta do produto; servidor: %1, configurado em %2; mensagem: %3")
                                  .arg(server, QDir::toNativeSeparators(read.locationFrom),
                                       shown.mid(int(qstrlen("Erro :"))).simplified());
-#ifdef Q_OS_WIN
-    QVERIFY(logFailure(QStringLiteral("consulta do produto"), read.location, read.locationFrom,
-                       shown.mid(int(qstrlen("Erro :")))));
-    QCOMPARE(failureLogLine(QStringLiteral("consulta do produto"), read.location, read.locationFrom,
-                            shown.mid(int(qstrlen("Erro :")))),
-             expected);
-#else
     const QString line = nextLogLine();
+#ifndef Q_OS_WIN
     // "<11>Jan  1 12:00:00 gondola[PID]: ...": an error, from the program's name.
     QVERIFY2(line.startsWith(QStringLiteral("<11>")) && line.contains(QStringLiteral(" gondola[")), qPrintable(line));
+#endif
     QVERIFY2(line.endsWith(expected), qPrintable(line + QStringLiteral("\n") + expected));
     QVERIFY2(!line.contains(kPassword), qPrintable(line));
-#endif
 }
 
-// Settings the connect refuses (here a user's name that is not UTF-8) are
-// still the ones the line names: their server, not the last scan's.
+// Settings the connect refuses (here a user's name that is not UTF-8, or on
+// Windows a server nobody knows) are still the ones the line names: their
+// server, not the last scan's.
 void TestFailureLog::failedSettingsNameTheirOwnServer()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the event log of Wine cannot be read back; the line itself is checked above");
-#else
     TestDatabase db(QStringLiteral("retail.sql"));
     TestSettingsScope settings(db, kPassword, QStringLiteral("127.0.0.1/1:/dados/LOJA.FDB"));
     ShelfComponents components;
@@ -163,11 +179,17 @@ void TestFailureLog::failedSettingsNameTheirOwnServer()
     file.close();
     lookupProduct(window, components);
     QCOMPARE(window.messages.size(), 2);
+#ifdef Q_OS_WIN
+    // Windows reads a file that is not UTF-8 in its ANSI code page, as its
+    // own profile functions do: the connect goes on, to a server nobody knows.
+    QVERIFY2(window.messages.last().contains(QStringLiteral("outro-servidor")), qPrintable(window.messages.last()));
+#else
     QVERIFY2(window.messages.last().contains(QStringLiteral("não está em UTF-8")), qPrintable(window.messages.last()));
-    const QString line = nextLogLine();
-    QVERIFY2(line.contains(QStringLiteral("servidor: outro-servidor (porta 3055), configurado em %1;").arg(ini)),
-             qPrintable(line));
 #endif
+    const QString line = nextLogLine();
+    QVERIFY2(line.contains(QStringLiteral("servidor: outro-servidor (porta 3055), configurado em %1;")
+                               .arg(QDir::toNativeSeparators(ini))),
+             qPrintable(line));
 }
 
 int main(int argc, char** argv)
