@@ -8,6 +8,13 @@
 // client's own TCP connection to the server, and shutting that connection
 // down ends the wait with a network error. This finds that connection: the
 // sockets to the server's port that were opened since this was made.
+//
+// On Windows it looks at the process's handles (socket handles are kernel
+// handles, multiples of four). GetExtendedTcpTable would name the same
+// connections, by their addresses and the owning process, but not their
+// handles, which shutdown needs: the only thing it lets one do to a row,
+// SetTcpEntry's MIB_TCP_STATE_DELETE_TCB, needs an administrator's rights,
+// which a clerk's window has not.
 class AttachSockets {
 public:
     explicit AttachSockets(quint16 serverPort);

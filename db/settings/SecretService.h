@@ -9,6 +9,15 @@ class QEventLoop;
 // that goes on delivering every event (the window holds the keys typed
 // meanwhile itself, and a request to close it ends the wait), never in a
 // blocking D-Bus call. Elsewhere these do nothing.
+//
+// Over Qt D-Bus, not libsecret's own asynchronous calls (which a
+// GCancellable could bound as well): libsecret is QtKeychain's, loaded by it
+// at run time, and would become a second library of the window's own, with
+// GLib's types in this layer; and its answers come on GLib's main context,
+// which Qt's loop serves only while Qt runs on its GLib dispatcher (not with
+// QT_NO_GLIB), where the wait would last to its cap. The calls are four
+// messages (the Locked property, Unlock, Prompt and its Completed signal),
+// each waited for as every other wait of the window is.
 namespace SecretService {
 
 // What came of unlocking the default collection before a call to the store.
