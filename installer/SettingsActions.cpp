@@ -24,10 +24,9 @@ const wchar_t* const kOptions[] = {L"--location", L"--user", L"--role"};
 // gondola-config checks and writes a small file; the rest is a bound.
 constexpr unsigned long kConfigTimeoutMs = 120000;
 
-std::wstring iniPath() { return MachineFolder::path() + L"\\gondola.ini"; }
 // The copy of the file as it was, and the mark that there was none.
-std::wstring copyPath() { return iniPath() + L".antes-da-instalacao"; }
-std::wstring absentMarkPath() { return iniPath() + L".nao-existia"; }
+std::wstring copyPath() { return MachineFolder::iniFile() + L".antes-da-instalacao"; }
+std::wstring absentMarkPath() { return MachineFolder::iniFile() + L".nao-existia"; }
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -57,7 +56,7 @@ extern "C" __declspec(dllexport) UINT __stdcall ApplySettings(MSIHANDLE install)
         MsiLog::failure(install, L"As configurações do Gôndola não chegaram à instalação (dados da ação inválidos).");
         return ERROR_INSTALL_FAILURE;
     }
-    const std::wstring ini = iniPath();
+    const std::wstring ini = MachineFolder::iniFile();
     // The earlier file kept first, so that a rollback finds it.
     if (exists(ini)) {
         if (!CopyFileW(ini.c_str(), copyPath().c_str(), FALSE)) {
@@ -116,7 +115,7 @@ extern "C" __declspec(dllexport) UINT __stdcall ApplySettings(MSIHANDLE install)
 
 extern "C" __declspec(dllexport) UINT __stdcall RestoreSettings(MSIHANDLE install)
 {
-    const std::wstring ini = iniPath();
+    const std::wstring ini = MachineFolder::iniFile();
     if (exists(copyPath())) {
         if (MoveFileExW(copyPath().c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING))
             MsiLog::line(install, ini + L" voltou a ser o que era antes da instalação.");

@@ -5,72 +5,18 @@
 #include "base/Secret.h"
 #include "db/net/ServerAddress.h"
 #include "db/settings/IniFile.h"
+#include "db/settings/IniLocations.h"
 #include "db/settings/PasswordStore.h"
 
 #include <QDir>
 #include <QScopeGuard>
 #include <QSettings>
 
-#ifdef Q_OS_WIN
-#include "db/settings/MachineFolder.h"
-
-#include <windows.h>
-#include <shlobj.h>
-#endif
-
 #include <vector>
 
 namespace {
 
 const QString kSection = QStringLiteral("database");
-const QString kFileName = QStringLiteral("/gondola/gondola.ini");
-
-#ifdef Q_OS_WIN
-// The folder as the session gives it (what the user's programs see), or
-// the shell's own when the variable is missing or not a full path.
-QString windowsFolder(const char* variable, REFKNOWNFOLDERID known)
-{
-    const QString fromEnvironment = qEnvironmentVariable(variable);
-    if (QDir::isAbsolutePath(fromEnvironment))
-        return QDir::fromNativeSeparators(fromEnvironment);
-    PWSTR path = nullptr;
-    QString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(known, KF_FLAG_DONT_VERIFY, nullptr, &path)))
-        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
-    CoTaskMemFree(path);
-    return folder;
-}
-#endif
-
-// The machine's files, in the order they count: on Linux each folder of
-// XDG_CONFIG_DIRS (/etc/xdg when unset), as the XDG rules have it.
-QStringList machineIniPaths()
-{
-#ifdef Q_OS_WIN
-    return {QDir::fromNativeSeparators(QString::fromStdWString(MachineFolder::path())) + QStringLiteral("/gondola.ini")};
-#else
-    QStringList paths;
-    for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(dir))
-            paths << QDir::cleanPath(dir) + kFileName;
-    if (paths.isEmpty())
-        paths << QStringLiteral("/etc/xdg") + kFileName;
-    return paths;
-#endif
-}
-
-QString userIniPath()
-{
-#ifdef Q_OS_WIN
-    return windowsFolder("APPDATA", FOLDERID_RoamingAppData) + kFileName;
-#else
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configHome))
-        return QDir::cleanPath(configHome) + kFileName;
-    return QDir::homePath() + QStringLiteral("/.config") + kFileName;
-#endif
-}
-
 constexpr ConnectionSettings::Field kFields[] = {ConnectionSettings::Location, ConnectionSettings::User,
                                                  ConnectionSettings::Role};
 
@@ -143,8 +89,8 @@ ConnectionSettings ConnectionSettings::loadWith(SettingsScope scope, const IniFi
     // Each file read once; the first layer that sets a value gives it,
     // the policy first.
     std::vector<Layer> layers{policyLayer(),
-                              fileLayer(scope == SettingsScope::User ? replacing : IniFile::read(userIniPath()))};
-    const QStringList machine = machineIniPaths();
+                              fileLayer(scope == SettingsScope::User ? replacing : IniFile::read(IniLocations::userFile()))};
+    const QStringList machine = IniLocations::machineFiles();
     for (qsizetype i = 0; i < machine.size(); ++i)
         layers.push_back(fileLayer(scope == SettingsScope::AllUsers && i == 0 ? replacing : IniFile::read(machine[i])));
     ConnectionSettings settings;
@@ -197,10 +143,7 @@ void ConnectionSettings::save(SettingsScope scope, int fields) const
         throw DatabaseError(why);
 }
 
-QString ConnectionSettings::iniPath(SettingsScope scope)
-{
-    return scope == SettingsScope::AllUsers ? machineIniPaths().constFirst() : userIniPath();
-}
+QString ConnectionSettings::iniPath(SettingsScope scope) { return IniLocations::fileOf(scope); }
 
 bool ConnectionSettings::hasPassword() const { return PasswordStore::read(passwordKey()).has_value(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/DatabaseError.h"
+#include "db/settings/IniLocations.h"
 
 #include <QHash>
 #include <QString>
@@ -8,15 +9,11 @@
 
 class IniFile;
 
-// The gondola.ini files (IniFile.h says how they are read and written): the
-// user's own (%APPDATA%\gondola on Windows, $XDG_CONFIG_HOME/gondola,
-// ~/.config/gondola by default, on Linux), and the machine's, for every user
-// of the station (an administrator's: %ProgramData%\gondola on Windows; on
-// Linux gondola/ in each folder of XDG_CONFIG_DIRS, /etc/xdg by default,
-// written in the first). A value in the user's file wins. On Windows, Group
-// Policy's values (kPolicySource) win over both. An empty value sets
-// nothing: the next layer's counts.
-enum class SettingsScope { User, AllUsers };
+// The layers of the settings: the gondola.ini files (IniLocations.h says
+// where they are, IniFile.h how they are read and written), the user's own
+// and the machine's for every user. A value in the user's file wins. On
+// Windows, Group Policy's values (kPolicySource) win over both. An empty
+// value sets nothing: the next layer's counts.
 
 // The deployment settings of the connection: location, user and role in
 // the gondola.ini files, the password in the user's credential store under

@@ -60,6 +60,8 @@ std::wstring path()
     return programData + L"\\gondola";
 }
 
+std::wstring iniFile() { return path() + L"\\gondola.ini"; }
+
 bool mayChange()
 {
     // A filtered token (an administrator not elevated) holds the group
@@ -114,7 +116,7 @@ std::wstring protect()
         return failure(L"mudar as permissões da pasta", folder, code);
 
     // The file only inherits: an empty list of its own, not protected.
-    std::wstring file = folder + L"\\gondola.ini";
+    std::wstring file = iniFile();
     if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
         return {};
     ACL empty;

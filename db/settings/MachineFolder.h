@@ -12,6 +12,8 @@ namespace MachineFolder {
 // %ProgramData%\gondola as this session names it, without a closing
 // backslash; empty if Windows does not say where %ProgramData% is.
 std::wstring path();
+// The machine's gondola.ini in it.
+std::wstring iniFile();
 
 // Whether this program runs with an administrator's rights: elevated, or
 // as the system (an installer's own actions).
