@@ -1,6 +1,6 @@
 // How long check takes to read a whole catalogue, against its one
 // statement run bare in isql (the floor): catalogues of 100 000, 500 000
-// and 1 000 000 products, each with a barcode, only the README's indexes
+// and 1 000 000 products, each with a barcode, only the indexes docs/deploying.md names
 // and produtos' key, on the private server. Prints a table, then
 //   ratios check_catalogue=R   (the largest catalogue's)
 #include "bench/Catalogue.h"

@@ -652,7 +652,7 @@ void TestConfigCheck::trialAddition_data()
     QTest::addColumn<QString>("change");   // on retail.sql, as the owner
     QTest::addColumn<QStringList>("error");   // the parts of the one error line; none: a clean run
     QTest::addColumn<QString>("warning");   // the start of the trial's own warning; empty: none
-    // The clerk has exactly the rights the README names.
+    // The clerk has exactly the rights docs/deploying.md names.
     const QString clerkRights = QStringLiteral("grant select on barras to GONDOLA_CLERK; grant select on produtos to "
                                                "GONDOLA_CLERK; grant select, insert on GONDOLAS to GONDOLA_CLERK;");
     const QString idByGenerator = QStringLiteral(

@@ -95,7 +95,7 @@ void TestDemoDatabase::specialCasesArePresent()
     const QStringList accented = column(QStringLiteral(
         "select PRD_DESCRICAO as v from produtos where PRD_DESCRICAO similar to '%[ãçéêóôú]%'"));
     QVERIFY(accented.size() > 50);
-    // The unique key (and so the index) that the README recommends.
+    // The unique key (and so the index) that docs/deploying.md recommends.
     QCOMPARE(column(QStringLiteral(
                  "select trim(s.RDB$FIELD_NAME) as v from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s "
                  "on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = 'GONDOLAS' "

@@ -325,7 +325,7 @@ void TestSettings::configToolSetChangesNothingWhenThePasswordFails_data()
     QTest::addColumn<bool>("storeRunning");
     QTest::addColumn<QString>("reason");
     QTest::newRow("no input") << QByteArray() << true << "vazia";
-    // The README's printf '%s\n' "$SENHA" with the variable unset.
+    // docs/deploying.md's printf '%s\n' "$SENHA" with the variable unset.
     QTest::newRow("empty line") << QByteArray("\n") << true << "vazia";
     // Bytes that are no text: a lone lead byte of UTF-8.
     QTest::newRow("not UTF-8") << QByteArray("senha\xC5-nova\n") << true << "UTF-8";
@@ -1142,7 +1142,7 @@ void TestSettings::setWithoutACredentialStore()
     noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/gondola-bus"));
 
     QCOMPARE(runConfig({"set", "--role", "ETIQUETADOR"}, {}, noBus)->exitCode(), 0);
-    // The README's deployment command, under sudo.
+    // docs/deploying.md's deployment command, under sudo.
     QCOMPARE(runConfig({"set", "--all-users", "--location", "matriz:/dados/LOJA.FDB", "--user", "ETIQUETAS"}, {}, noBus)
                  ->exitCode(),
              0);
