@@ -136,7 +136,7 @@ int setCommand(const QCommandLineParser& args)
     if (scope == SettingsScope::AllUsers && !MachineFolder::mayChange())
         return refuse(QStringLiteral("O arquivo para todos os usuários (%1) só é alterado com os direitos de "
                                      "administrador: rode o comando num Prompt de Comando aberto como "
-                                     "administrador. Nada foi alterado.")
+                                     "administrador.")
                           .arg(QDir::toNativeSeparators(ConnectionSettings::iniPath(scope))));
 #endif
 
