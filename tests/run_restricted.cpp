@@ -31,9 +31,12 @@ int wmain(int argc, wchar_t**)
         return 2;
     }
     SID_AND_ATTRIBUTES denyOnly{administrators, 0};
+    // CheckTokenMembership asks an impersonation token.
+    HANDLE asked = nullptr;
     BOOL stillAdministrator = TRUE;
     if (!CreateRestrictedToken(token, 0, 1, &denyOnly, 0, nullptr, 0, nullptr, &restricted)
-        || !CheckTokenMembership(restricted, administrators, &stillAdministrator) || stillAdministrator) {
+        || !DuplicateToken(restricted, SecurityIdentification, &asked)
+        || !CheckTokenMembership(asked, administrators, &stillAdministrator) || stillAdministrator) {
         std::fprintf(stderr, "run_restricted: no token without the Administrators group (error %lu)\n", GetLastError());
         return 2;
     }
