@@ -89,6 +89,9 @@ extern "C" __declspec(dllexport) UINT __stdcall ApplySettings(MSIHANDLE install)
         MsiLog::failure(install, L"As configurações não foram gravadas: " + run.failure + L".");
         return ERROR_INSTALL_FAILURE;
     }
+    // What it said, a line at a time; a refusal's lines are its reason,
+    // which the failure carries (shown in a box where there is a window).
+    std::vector<std::wstring> said;
     for (size_t start = 0; start < run.output.size();) {
         size_t end = run.output.find(L'\n', start);
         if (end == std::wstring::npos)
@@ -97,17 +100,22 @@ extern "C" __declspec(dllexport) UINT __stdcall ApplySettings(MSIHANDLE install)
         if (!text.empty() && text.back() == L'\r')
             text.pop_back();
         if (!text.empty())
-            MsiLog::line(install, text);
+            said.push_back(text);
         start = end + 1;
     }
+    if (run.finished && run.exitCode != 0) {
+        std::wstring reason;
+        for (const std::wstring& text : said)
+            reason += text + L' ';
+        MsiLog::failure(install, L"gondola-config recusou as configurações (código " + std::to_wstring(run.exitCode)
+                                     + L"): " + reason + L"A instalação foi desfeita.");
+        return ERROR_INSTALL_FAILURE;
+    }
+    for (const std::wstring& text : said)
+        MsiLog::line(install, text);
     if (!run.finished) {
         MsiLog::failure(install, L"gondola-config não terminou em " + std::to_wstring(kConfigTimeoutMs / 1000)
                                      + L" segundos; a instalação foi desfeita.");
-        return ERROR_INSTALL_FAILURE;
-    }
-    if (run.exitCode != 0) {
-        MsiLog::failure(install, L"gondola-config recusou as configurações (código " + std::to_wstring(run.exitCode)
-                                     + L"): " + run.output + L" A instalação foi desfeita.");
         return ERROR_INSTALL_FAILURE;
     }
     return ERROR_SUCCESS;

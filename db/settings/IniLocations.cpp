@@ -4,31 +4,12 @@
 
 #ifdef Q_OS_WIN
 #include "db/settings/MachineFolder.h"
-
-#include <windows.h>
-#include <shlobj.h>
+#include "db/settings/WindowsFolder.h"
 #endif
 
 namespace {
 
 const QString kFileName = QStringLiteral("/gondola/gondola.ini");
-
-#ifdef Q_OS_WIN
-// The folder as the session gives it (what the user's programs see), or
-// the shell's own when the variable is missing or not a full path.
-QString windowsFolder(const char* variable, REFKNOWNFOLDERID known)
-{
-    const QString fromEnvironment = qEnvironmentVariable(variable);
-    if (QDir::isAbsolutePath(fromEnvironment))
-        return QDir::fromNativeSeparators(fromEnvironment);
-    PWSTR path = nullptr;
-    QString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(known, KF_FLAG_DONT_VERIFY, nullptr, &path)))
-        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
-    CoTaskMemFree(path);
-    return folder;
-}
-#endif
 
 } // namespace
 
@@ -37,7 +18,8 @@ namespace IniLocations {
 QString userFile()
 {
 #ifdef Q_OS_WIN
-    return windowsFolder("APPDATA", FOLDERID_RoamingAppData) + kFileName;
+    return QDir::fromNativeSeparators(QString::fromStdWString(windowsFolder(L"APPDATA", FOLDERID_RoamingAppData)))
+           + kFileName;
 #else
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (QDir::isAbsolutePath(configHome))

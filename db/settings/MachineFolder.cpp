@@ -1,10 +1,11 @@
 #include "db/settings/MachineFolder.h"
 
+#include "db/settings/WindowsFolder.h"
+
 #include <windows.h>
 
 #include <aclapi.h>
 #include <sddl.h>
-#include <shlobj.h>
 
 namespace {
 
@@ -38,21 +39,7 @@ namespace MachineFolder {
 
 std::wstring path()
 {
-    // As the session gives it (what the user's programs see), or the
-    // shell's own when the variable is missing or not a full path.
-    std::wstring programData(MAX_PATH, L'\0');
-    const DWORD length = GetEnvironmentVariableW(L"ProgramData", programData.data(), DWORD(programData.size()));
-    programData.resize(length < programData.size() ? length : 0);
-    const bool full = (programData.size() >= 3 && programData[1] == L':'
-                       && (programData[2] == L'\\' || programData[2] == L'/'))
-                      || programData.rfind(L"\\\\", 0) == 0;
-    if (!full) {
-        programData.clear();
-        wchar_t* known = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, &known)))
-            programData = known;
-        CoTaskMemFree(known);
-    }
+    std::wstring programData = windowsFolder(L"ProgramData", FOLDERID_ProgramData);
     if (programData.empty())
         return {};
     while (programData.size() > 3 && (programData.back() == L'\\' || programData.back() == L'/'))
